@@ -1,0 +1,45 @@
+# Entry points: `make play` builds everything and starts the demo game,
+# `make test` builds and runs every test.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build play test bench fuzz format clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+play: build
+	@if [ -f $(BUILD_DIR)/demo/data/data.dtm ]; then \
+	  $(BUILD_DIR)/tovo -changedir=$(BUILD_DIR)/demo; \
+	else \
+	  $(BUILD_DIR)/tovo; \
+	fi
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DTOVO_BUILD_BENCH=ON -DTOVO_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD_DIR)-bench -j $(JOBS) --target tovo_benchmarks
+	@$(BUILD_DIR)-bench/bench/tovo_benchmarks
+
+fuzz:
+	@TOVO_FUZZ_DEPS=1 scripts/install-deps.sh
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD_DIR)-fuzz -DTOVO_FUZZ=ON -DTOVO_BUILD_TESTS=OFF -DTOVO_BUILD_TOOLS=OFF >/dev/null
+	@cmake --build $(BUILD_DIR)-fuzz -j $(JOBS)
+	@echo "Fuzz targets are in $(BUILD_DIR)-fuzz/fuzz/"
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	@rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-fuzz
