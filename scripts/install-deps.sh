@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache
   libsdl2-dev zlib1g-dev libpng-dev libjpeg-dev libopenjp2-7-dev
   libvorbis-dev libmpg123-dev libxmp-dev
   libfreetype-dev libfontconfig-dev libcairo2-dev nlohmann-json3-dev
