@@ -1,0 +1,131 @@
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace Tovo {
+
+namespace {
+
+fs::path EnvFolder(const char* variable, const char* homeRelative) {
+    const char* value = std::getenv(variable);
+    if (value && *value == '/')
+        return fs::path(value);
+    const char* home = std::getenv("HOME");
+    if (home && *home)
+        return fs::path(home) / homeRelative;
+    std::error_code ec;
+    return fs::temp_directory_path(ec) / homeRelative;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+fs::path ConfigHomeFolder() {
+    return EnvFolder("XDG_CONFIG_HOME", ".config");
+}
+
+fs::path DataHomeFolder() {
+    return EnvFolder("XDG_DATA_HOME", ".local/share");
+}
+
+fs::path RuntimeFolder() {
+    const char* value = std::getenv("XDG_RUNTIME_DIR");
+    if (value && *value == '/')
+        return fs::path(value);
+    std::error_code ec;
+    fs::path tmp = fs::temp_directory_path(ec);
+    return ec ? fs::path("/tmp") : tmp;
+}
+
+fs::path ApplicationDataFolder(std::string_view vendor, std::string_view product) {
+    fs::path folder = DataHomeFolder();
+    if (!vendor.empty())
+        folder /= SafeFolderName(vendor);
+    folder /= SafeFolderName(product);
+    return folder;
+}
+
+bool EnsureFolder(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return fs::is_directory(folder, ec);
+}
+
+std::string SafeFolderName(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F || c == ':')
+            c = '_';
+    }
+    if (out.empty())
+        return "_";
+    if (out[0] == '.')
+        out[0] = '_';
+    return out;
+}
+
+std::string NormaliseSeparators(std::string_view path) {
+    std::string out(path);
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+fs::path ResolvePathCaseInsensitive(std::string_view path) {
+    const fs::path normal(NormaliseSeparators(path));
+    std::error_code ec;
+    if (normal.empty() || fs::exists(normal, ec))
+        return normal;
+
+    fs::path resolved = normal.root_path();
+    for (const fs::path& part : normal.relative_path()) {
+        const std::string name = part.string();
+        if (name.empty() || name == "." || name == "..") {
+            resolved /= part;
+            continue;
+        }
+        fs::path exact = resolved / part;
+        if (fs::exists(exact, ec)) {
+            resolved = std::move(exact);
+            continue;
+        }
+        const fs::path dir = resolved.empty() ? fs::path(".") : resolved;
+        bool found = false;
+        fs::directory_iterator it(dir, ec);
+        if (!ec) {
+            for (const fs::directory_entry& entry : it) {
+                const std::string candidate = entry.path().filename().string();
+                if (EqualsIgnoringCase(candidate, name)) {
+                    resolved /= candidate;
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (!found)
+            return normal;
+    }
+    return resolved;
+}
+
+fs::path ExecutablePath() {
+    std::error_code ec;
+    fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : p;
+}
+
+} // namespace Tovo
