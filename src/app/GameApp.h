@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/TovoAppBase.h"
+#include "graphics/Geometry.h"
+
+#include <array>
+#include <vector>
+
+namespace Tovo {
+
+class CFade;
+class Image;
+class Widget;
+class sObj;
+
+// Screen types: indexes into GameApp::screens and the values ChangeScreen
+// takes.
+enum ScreenType : int {
+    SCREEN_LOADING = 1,
+    SCREEN_MAIN_MENU = 2,
+    SCREEN_MAP = 4,
+    SCREEN_WIN = 5,
+    SCREEN_LEVEL = 6,
+    SCREEN_QUIT = 11,
+};
+
+// The game's application: identity and screen size from the scene archive,
+// the two resource groups, and every full screen, switched behind the fade.
+class GameApp : public TovoAppBase {
+public:
+    static constexpr int kScreenSlots = 14;
+
+    GameApp();
+    ~GameApp() override;
+
+    void StartUp() override;
+    void LoadingTask() override;
+    void OnLoadingFinished() override;
+    void OnFocusGained() override;
+    void OnFocusLost() override;
+
+    // Asks for a screen change behind the fade: the fade darkens, calls
+    // ShowScreen at full black and brightens again.
+    void ChangeScreen(int type, int removeType, int param);
+    // The switch itself (called by the fade): removes the screen of
+    // `removeType` (when >= 0), creates the screen of `type` unless it exists,
+    // and brings the fade to the front. Type 11 requests the quit.
+    void ShowScreen(int type, int removeType, int param);
+
+    void PlayLocationMusic();
+    void PlayMenuMusic();
+
+    // The screen of a type, or null.
+    Widget* GetScreen(int type) const;
+
+    CFade* fade = nullptr;
+    std::array<Widget*, kScreenSlots> screens{};
+    std::vector<sObj*> mainObjects;
+    // Identity, orthographic projection for (width, height, 0, 1), identity.
+    std::array<Matrix4, 3> screenMatrices{};
+
+protected:
+    // Creates the screen widget of a type (null for an unknown type or a
+    // missing level); the level may fall back to the main menu, which is then
+    // reported through `typeOut`.
+    virtual Widget* CreateScreen(int type, int param, int* typeOut);
+    // Sizes a new screen to the logical screen and attaches it.
+    void AttachScreen(int type, Widget* screen);
+    void BuildScreenMatrices();
+};
+
+// The game's pointer to its application (set at the start of StartUp).
+extern GameApp* theGame;
+
+} // namespace Tovo

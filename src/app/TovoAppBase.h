@@ -1,0 +1,394 @@
+#pragma once
+
+#include "graphics/SharedImage.h"
+#include "graphics/Types.h"
+#include "platform/WindowMessages.h"
+#include "widgets/ButtonListener.h"
+#include "widgets/DialogListener.h"
+#include "widgets/DialogRegistry.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Tovo {
+
+class Dialog;
+class Image;
+class MemoryImage;
+class MusicInterface;
+class PlatformWindow;
+class ResourceManager;
+class SettingsStore;
+class SingleInstance;
+class SoftwareDisplay;
+class SoundManager;
+class Widget;
+class WidgetManager;
+class WindowPresentTarget;
+
+// One record of the deferred input queue: a window message as the window
+// procedure received it.
+struct InputRecord {
+    WindowHandle window = kNoWindow;
+    uint32_t message = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+};
+
+// The framework's application object: one per process. Owns the widget
+// manager, the resource manager, the display, the sound manager and the music
+// player; runs the start-up sequence, the fixed-rate main loop (100 updates per
+// second, rendering only what changed), the loading and cursor threads,
+// deferred deletion of widgets, message boxes and the orderly quit. The window
+// side (input queue, focus, cursors, display modes) and the settings and
+// command line are parts of the same class.
+class TovoAppBase : public ButtonListener, public DialogListener, public DialogHost {
+public:
+    TovoAppBase();
+    ~TovoAppBase() override;
+    TovoAppBase(const TovoAppBase&) = delete;
+    TovoAppBase& operator=(const TovoAppBase&) = delete;
+
+    // ---- Button and dialog listeners ---------------------------------------
+    void OnButtonPressed(int id, int clickCount) override;
+    void OnButtonPressed(int id) override;
+    void OnButtonReleased(int id) override;
+    void OnButtonHeld(int id) override;
+    void OnButtonEnter(int id) override;
+    void OnButtonLeave(int id) override;
+    void OnButtonPointerMove(int id, int x, int y) override;
+    void OnDialogButtonPressed(int dialogId, int buttonId) override;
+    void OnDialogButtonReleased(int dialogId, int buttonId) override;
+
+    // ---- Virtual operations in declaration order ---------------------------
+    virtual bool PaceFrame(bool mayBlock);
+    virtual void TickWidgets();
+    virtual bool TryTick();
+    virtual void TickSmooth(float fraction);
+    virtual void CreateMainWindow();
+    virtual void ApplyCursor();
+    virtual void RestoreImageSurfaces();
+    virtual void ReleaseImageSurfaces();
+    virtual void PurgeImageSurfaces();
+    virtual void OnLoadingFinished();
+    virtual std::unique_ptr<MusicInterface> CreateMusicPlayer(void* window);
+    virtual void OnStartUpFinished();
+    virtual void OnQuitBegun();
+    virtual void OnRunFinished();
+    virtual void LoadingTask();
+    virtual void SaveSettings();
+    virtual void LoadSettings();
+    Dialog* MakeDialog(int id, bool isModal, const std::string& header, const std::string& lines,
+                       const std::string& footer, int buttonMode) override;
+    virtual void AfterCursorsCreated();
+    virtual void EnterModalPopup();
+    virtual void LeaveModalPopup();
+    virtual int AskUserWide(const std::wstring& text, const std::wstring& caption, int flags);
+    virtual int AskUser(const std::string& text, const std::string& caption, int flags);
+    virtual void ShowFatalErrorWide(const std::wstring& text);
+    virtual void ShowFatalError(const std::string& text);
+    virtual void LogScreensaverError(const std::string& text);
+    void DeleteWidgetLater(Widget* widget) override;
+    virtual void CancelPendingLink();
+    virtual void CompletePendingLink();
+    virtual bool OpenLink(const std::string& url, bool quitAfter);
+    virtual std::string ReadProductVersion(const std::string& path);
+    virtual void HideApplication();
+    virtual std::string DescribeSession();
+    virtual void ReservedHook1();
+    virtual void RequestQuit();
+    virtual void ReadCommandLine();
+    virtual void SplitCommandLine(const std::string& text);
+    virtual void ApplyCommandSwitch(const std::string& name, const std::string& value);
+    virtual void OnActivationRequest(uintptr_t wParam, intptr_t lParam);
+    virtual void OnOtherInstanceRunning();
+    virtual void Run();
+    virtual void StartUp();
+    virtual void BeforeDisplayInit();
+    virtual void AfterDisplayInit();
+    virtual bool SkipDirectoryChange(const std::string& path);
+    virtual void PlaySoundEffectPanned(int id, int pan);
+    virtual void PlaySoundEffect(int id);
+    virtual void SetSampleLevel(int id, double level);
+    virtual void SetSamplePan(int id, int pan);
+    virtual double GetMusicLevel();
+    virtual double GetSoundLevel();
+    virtual bool IsSilenced();
+    virtual void SetSoundLevelDirect(double level);
+    virtual void SetMusicLevel(double level);
+    virtual void SetSoundLevel(double level);
+    virtual void Silence(bool automatic);
+    virtual void Unsilence(bool automatic);
+    virtual void SetTrackVolume(int id, double volume);
+    virtual double GetLoadingProgress();
+    // Loads an image file (with its alpha image) into a new display image
+    // owned by the caller; null when the file cannot be loaded.
+    virtual Image* LoadDisplayImage(const std::string& path, bool analyse);
+    virtual SharedImageHandle AcquireSharedImage(const std::string& path,
+                                                 const std::string& variant,
+                                                 bool* isNewOut = nullptr);
+    virtual void ChangeDisplayMode(bool windowed, bool accelerated, bool force);
+    virtual void ChangeDisplayMode(bool windowed);
+    virtual void ReapplyDisplayMode();
+    virtual void SetScreenSurfaceOption(bool on);
+    virtual Dialog* ShowDialog(int id, bool isModal, const std::string& header,
+                               const std::string& lines, const std::string& footer, int buttonMode);
+    virtual Dialog* FindDialog(int id);
+    virtual void RegisterDialog(Dialog* dialog);
+    virtual void RegisterDialog(int id, Dialog* dialog);
+    virtual bool CloseDialog(Dialog* dialog);
+    virtual bool CloseDialog(int id);
+    virtual bool RemoveDialog(int id, bool detach, bool destroy);
+    virtual int DialogCount();
+    void OnModalOpened() override;
+    void OnModalClosed() override;
+    virtual void OnFocusGained();
+    virtual void OnFocusLost();
+    virtual bool OnSystemChar(int ch);
+    virtual bool OnDebugKey(int key);
+    virtual bool OnKeyHook(int key, bool ctrl, bool alt);
+    virtual void OnCloseRequested();
+    virtual void ReservedHook2();
+    virtual std::string GetExtraDiagnostics();
+    virtual bool ReservedPredicate();
+    virtual bool RenderFrame();
+    virtual void PresentScreen(const Rect* area);
+    virtual void BeforeSettingsRead();
+    virtual void LoopUntilQuit();
+    virtual bool AdvanceStep(bool* updatedOut);
+    virtual bool AdvanceOneUpdate();
+    virtual bool MayRestoreWindow();
+
+    // ---- Non-virtual operations ---------------------------------------------
+    // Deletes, in request order, every deferred widget recorded at the current
+    // update depth or deeper.
+    void FlushDeferredDeletes();
+    void ResetFrameClock();
+    void AccumulateElapsed();
+    // Restores the desktop and ends the process with `code`.
+    [[noreturn]] void ExitNow(int code);
+    void StartLoadingThread();
+    void WaitForLoadingThread();
+    // Deletes shared images whose count fell to 0 (under the display's lock).
+    void ReleaseUnusedSharedImages();
+
+    // Window side.
+    intptr_t WindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    bool DispatchQueuedMessage();
+    void SetAccelerated(bool on, bool reinitialise);
+    int InitDisplay();
+    void UpdateFocusState();
+    void ClearKeyStates();
+    void SetCustomCursorsEnabled(bool on);
+    void SelectCursor(int number);
+    // Moves platform events into the window procedure and emits the timer.
+    void PumpWindowMessages();
+    // Letterboxes the logical screen into the window's drawable size and
+    // passes both rectangles to the widget manager.
+    void UpdatePresentationRect();
+    // Whether a window of the logical size fits the desktop.
+    bool WindowFitsDesktop() const;
+
+    // Settings and string table.
+    std::string LookUpString(const std::string& key, const std::string& fallback) const;
+    std::wstring LookUpStringWide(const std::string& key, const std::wstring& fallback) const;
+    void StoreString(const std::string& key, const std::wstring& text);
+    bool RegistryReadValue(const std::string& name, uint32_t* typeOut, uint8_t* buffer,
+                           uint32_t* sizeInOut);
+    bool RegistryReadInt(const std::string& name, int* valueOut);
+    bool RegistryReadBool(const std::string& name, bool* valueOut);
+    bool RegistryReadString(const std::string& name, std::string* valueOut);
+    bool RegistryWriteValue(const std::string& name, uint32_t type, const uint8_t* data,
+                            uint32_t size);
+    bool RegistryWriteInt(const std::string& name, int value);
+    bool RegistryWriteBool(const std::string& name, bool value);
+    bool RegistryWriteString(const std::string& name, const std::string& text);
+    bool RegistryDeleteValue(const std::string& name);
+    // Replaces the settings store (tests); the application owns it.
+    void SetSettingsStore(std::unique_ptr<SettingsStore> store);
+    SettingsStore* GetSettingsStore() const { return settingsStore.get(); }
+
+    // Is the loop suspended so that the system screen saver may start.
+    bool IsSuspendedForScreensaver() const { return screensaverSuspended; }
+    bool IsMainThread() const { return std::this_thread::get_id() == primaryThreadId; }
+
+    // ---- Identity ------------------------------------------------------------
+    std::string captionPrefix;
+    std::string vendorFolder;
+    std::string productName = "Product";
+    std::string windowTitle = "TovoApp";
+    std::string registryKey;
+    std::string workingDirectory;
+    std::string productVersion;
+    std::string applicationDataFolder;
+    std::string demoFileName;
+
+    // ---- Display configuration ---------------------------------------------
+    int width = 640;
+    int height = 480;
+    int preferredX = -1;
+    int preferredY = -1;
+    bool wantWindowed = true;
+    bool isWindowed = true;
+    bool desktopModeFullScreen = false;
+    bool forcedFullScreen = false;
+    bool colourDepthRetried = false;
+    bool accelerationWanted = false;
+    bool accelerationChanged = false;
+    bool autoAcceleration = true;
+    bool accelerationChosen = false;
+    bool maximiseBox = false;
+    bool waitForVSync = false;
+
+    // ---- Owned objects -------------------------------------------------------
+    WidgetManager* widgetManager = nullptr;
+    ResourceManager* resourceManager = nullptr;
+    SoftwareDisplay* display = nullptr;
+    std::unique_ptr<SoundManager> soundManager;
+    std::unique_ptr<MusicInterface> musicPlayer;
+
+    // ---- Audio levels --------------------------------------------------------
+    double musicLevel = 0.85;
+    double soundLevel = 0.85;
+    int silenceCount = 0;
+    int autoSilenceCount = 0;
+    bool silenceWhenInactive = true;
+
+    // ---- Loop timing ---------------------------------------------------------
+    int updateInterval = 10;
+    double timeScale = 1.0;
+    double timeDebt = 0.0;
+    uint32_t lastClock = 0;
+    int loopPhase = 0;
+    int updatesSinceRender = 0;
+    bool updatedSinceRender = true;
+    bool renderSkipped = false;
+    bool rendering = false;
+    int updateDepth = 0;
+    int updateCount = 0;
+    int renderCount = 0;
+    int sleepCount = 0;
+    int presentCount = 0;
+    int renderTime = 0;
+    int presentTime = 0;
+    uint32_t lastPresentTime = 0;
+    uint32_t nextPresentTime = 0;
+    std::atomic<bool> cursorImageChanged{false};
+    uint32_t startClock = 0;
+    uint32_t startTick = 0;
+    uint32_t lastInputTime = 0;
+
+    // ---- Run state -----------------------------------------------------------
+    std::atomic<bool> quitRequested{false};
+    bool stopLoop = false;
+    bool initialised = false;
+    bool running = false;
+    bool hidden = false;
+    std::thread::id primaryThreadId;
+    bool singleInstance = true;
+    bool screensaverMode = false;
+    bool debugKeysEnabled = false;
+    bool settingsRead = false;
+    bool commandLineRead = false;
+    // The raw command line (program name first), given by the entry point.
+    std::vector<std::string> commandLineArgs;
+
+    // ---- Loading thread -------------------------------------------------------
+    bool startLoadingThreadOnRun = false;
+    std::atomic<bool> loadingThreadStarted{false};
+    std::atomic<bool> loadingThreadDone{false};
+    bool loadingFinishedHandled = false;
+    std::atomic<bool> yieldToLoader{false};
+    std::atomic<bool> loadingFailed{false};
+    std::atomic<int> loadingTaskCount{0};
+    std::atomic<int> loadingTasksDone{0};
+    uint32_t resourceLoadStart = 0;
+
+    // ---- Cursor thread --------------------------------------------------------
+    std::atomic<bool> cursorThreadRunning{false};
+
+    // ---- Deferred deletion ----------------------------------------------------
+    struct DeferredDelete {
+        Widget* widget;
+        int depth;
+    };
+    std::vector<DeferredDelete> deferredDeletes;
+
+    // ---- String table ---------------------------------------------------------
+    std::map<std::string, std::wstring> stringTable;
+
+    // ---- Pending link ---------------------------------------------------------
+    bool linkPending = false;
+    bool quitAfterLink = false;
+    std::string pendingLink;
+    uint32_t linkOpenTime = 0;
+
+    // ---- Window side ----------------------------------------------------------
+    std::unique_ptr<PlatformWindow> mainWindow;
+    uint32_t activationMessage = kActivationMessage;
+    std::unique_ptr<SingleInstance> instanceLock;
+    std::deque<InputRecord> inputQueue;
+    bool isActive = true;
+    bool isMinimised = false;
+    bool hasFocus = true;
+    bool windowDisabled = false;
+    bool mouseInWindow = false;
+    bool popupShown = false;
+    bool ctrlDown = false;
+    bool altDown = false;
+    int cursorNumber = 0;
+    static constexpr int kCursorCount = 13;
+    Image* customCursorImages[kCursorCount] = {};
+    bool customCursorsEnabled = false;
+    bool systemCursorShown = true;
+    uint32_t lastTimerTick = 0;
+    uint32_t timerTickRunStart = 0;
+    uint32_t lastTimerPost = 0;
+    bool displayLost = false;
+    uint32_t lastRecoveryAttempt = 0;
+    bool headless = false;
+    // Screenshot written when the program quits (TOVO_SCREENSHOT).
+    std::string screenshotPath;
+    // Orderly quit after this many milliseconds of loop time (0: never).
+    uint32_t quitAfterMs = 0;
+
+    // ---- Shared images ----------------------------------------------------------
+    std::map<std::string, std::unique_ptr<SharedImageRecord>> sharedImages;
+
+protected:
+    void CursorThreadMain();
+    void LoadingThreadMain();
+    void ScreensaverIdleCheck();
+    void RecoverLostDisplay();
+    void DefaultWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam,
+                           intptr_t lParam);
+    void HandleMouseRecord(const InputRecord& record);
+    void CheckMousePresence();
+    void WriteScreenshot();
+    std::mutex& DisplayLock();
+
+    DialogRegistry* dialogs = nullptr;
+    std::unique_ptr<SettingsStore> settingsStore;
+    std::unique_ptr<WindowPresentTarget> presentTarget;
+    std::thread loadingThread;
+    std::thread cursorThread;
+    std::mutex fallbackLock;
+    bool screensaverSuspended = false;
+    uint32_t lastIdleCheck = 0;
+    uint32_t lastScreensaverRead = 0;
+    bool screensaverLogStarted = false;
+    bool builtInCursorsCreated = false;
+};
+
+// The process-wide application object (set by the constructor, cleared by the
+// destructor).
+extern TovoAppBase* gAppBase;
+
+} // namespace Tovo
