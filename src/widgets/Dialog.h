@@ -4,6 +4,7 @@
 #include "widgets/Widget.h"
 
 #include <climits>
+#include <memory>
 #include <string>
 
 namespace Tovo {
@@ -79,6 +80,15 @@ public:
 
 protected:
     void MakeMissingFonts();
+
+private:
+    // Shared with AwaitChoice, which must notice when a nested loop step
+    // deleted the dialog it is waiting on; the destructor leaves the result.
+    struct Lifetime {
+        bool alive = true;
+        int32_t finalResult = kNoResult;
+    };
+    std::shared_ptr<Lifetime> lifetime_ = std::make_shared<Lifetime>();
 };
 
 } // namespace Tovo

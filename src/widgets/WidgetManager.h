@@ -115,9 +115,11 @@ private:
     void Leave(Widget* w);
     void ReleaseButtonsOn(Widget* w);
     void ApplyModal(Widget* w, uint32_t add, uint32_t remove);
-    Widget* HitTest(WidgetContainer* container, FlagContext& context, int px, int py, int* localX,
-                    int* localY);
-    void PrepareGraphics(Graphics& g, Widget* w);
+    Widget* HitTest(WidgetContainer* container, uint32_t normalFlags, uint32_t belowFlags,
+                    bool& passedModal, int px, int py, int* localX, int* localY);
+    // Per-pass drawing choices (nearest sampling for scaled images without
+    // 3D, smooth transforms with it) and the shift to a widget's position.
+    void PrepareGraphics(Graphics& g, int dx, int dy);
 };
 
 } // namespace Tovo
