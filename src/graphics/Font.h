@@ -25,16 +25,14 @@ public:
     virtual int LineSpacing() { return height + lineSpacingOffset; }
 
     // Width in pixels of the text drawn in one line.
-    virtual int TextWidth(const std::string& text)
-    {
+    virtual int TextWidth(const std::string& text) {
         (void)text;
         return 0;
     }
     virtual int GlyphWidth(char k) { return TextWidth(std::string(1, k)); }
     // Advance of k when it follows `previous` (kerning aware); previous 0
     // means k starts the text.
-    virtual int GlyphWidthAfter(char k, char previous)
-    {
+    virtual int GlyphWidthAfter(char k, char previous) {
         (void)previous;
         return GlyphWidth(k);
     }
@@ -43,8 +41,7 @@ public:
     // context's offset is applied by the font. `clip` is the caller's clip
     // rectangle (bitmap fonts rely on the context's own clip instead).
     virtual void RenderText(Graphics& graphics, int x, int y, const std::string& text,
-                            const Color& color, const Rect& clip)
-    {
+                            const Color& color, const Rect& clip) {
         (void)graphics;
         (void)x;
         (void)y;
