@@ -92,6 +92,9 @@ private:
     bool mBigEndian = false;
     bool mFirstChar = true;
     bool mCommentsVisible = false;
+    uint8_t mBuf[4096];
+    size_t mBufPos = 0;
+    size_t mBufLen = 0;
 };
 
 // Replaces the entities lt, amp, gt, quot, apos, nbsp and cr; any other name
