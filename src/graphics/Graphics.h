@@ -124,9 +124,17 @@ public:
                             float top, float right, float bottom);
 
 protected:
+    void DrawTransformed(Image* image, const Rect& src, float x, float y, ImageTransform& t,
+                         bool floatForm);
+    bool CellRect(Image* image, int row, int column, Rect& out) const;
+    static void QuadStrip(const Quad& q, float u0, float v0, float u1, float v1, Vertex3D out[4]);
     Color ImageColor() const { return state.tintImages ? state.color : Color::White; }
-    int PosX(float x) const { return int(x + state.offsetX); }
-    int PosY(float y) const { return int(y + state.offsetY); }
+    // Position plus offset, truncated toward zero.
+    int PosX(float x) const { return TruncPos(double(x) + state.offsetX); }
+    int PosY(float y) const { return TruncPos(double(y) + state.offsetY); }
+    static int TruncPos(double v) {
+        return v != v ? 0 : int(v < -1.0e9 ? -1.0e9 : (v > 1.0e9 ? 1.0e9 : v));
+    }
 
     GraphicsState state;
     std::vector<GraphicsState> savedStates;

@@ -149,6 +149,20 @@ public:
     bool pixelsChanged = false;
     ImageHost* app = nullptr;
 
+protected:
+    // Horizontally mirrored blit (the screen image uses it; a plain software
+    // image draws nothing mirrored).
+    void BlitFlipped(MemoryImage* src, int x, int y, const Rect& sourceRect, const Color& color,
+                     int mode);
+    // Scaled blit, optionally mirrored.
+    void BlitScaled(MemoryImage* src, const Rect& destRect, const Rect& sourceRect,
+                    const Rect& clip, const Color& color, bool quick, bool flip);
+    // Textured triangles through the software triangle filler; `limit`
+    // restricts sampling to a source rectangle.
+    void FillTriangles(MemoryImage* src, const TriVertex* tris, int count, const Rect& clip,
+                       const Color& color, int mode, float tx, float ty, bool smooth,
+                       const Rect* limit);
+
 private:
     void CopyFrom(const MemoryImage& other);
     // True when the pixel data can be reached (pixels or palette form).

@@ -49,13 +49,13 @@ public:
     bool IsScreen3D() const override;
 
     bool In3DScope() const { return depthTest; }
-    // Union of everything drawn since the last TakeDirtyRect().
-    Rect TakeDirtyRect();
-    void AddDirty(const Rect& r) { dirty = dirty.Union(r); }
 
 private:
     struct Draw3D;
     void DrawStrip(const Draw3D& d, const Vertex3D* vertices, int triangleCount);
+    void FillScreenQuad(Image* source, Image* second, float x, float y, float w, float h, float u0,
+                        float v0, float u1, float v1, const Rect& clip, const Color& color,
+                        int mode);
     void ClearDepth();
 
     SoftwareDisplay* display;
@@ -71,7 +71,6 @@ private:
     std::vector<SavedTransforms> savedTransforms;
     std::vector<float> depth;
     Rect depthDirty;
-    Rect dirty;
 };
 
 } // namespace Tovo

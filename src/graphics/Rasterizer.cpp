@@ -1,0 +1,247 @@
+#include "graphics/Rasterizer.h"
+
+#include "graphics/MemoryImage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Tovo::Raster {
+
+bool BindTexture(MemoryImage* image, Texture& tex, std::vector<uint32_t>& scratch) {
+    if (!image || image->width <= 0 || image->height <= 0) {
+        return false;
+    }
+    const uint32_t* p = nullptr;
+    if (image->pixels) {
+        p = image->pixels.get();
+    } else if (image->palette && image->colorIndices) {
+        size_t n = size_t(image->width) * size_t(image->height);
+        scratch.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            scratch[i] = image->palette[image->colorIndices[i]];
+        }
+        p = scratch.data();
+    } else {
+        p = image->Pixels();
+    }
+    tex.pixels = p;
+    tex.width = image->width;
+    tex.height = image->height;
+    tex.stride = image->width;
+    tex.minX = 0;
+    tex.minY = 0;
+    tex.maxX = image->width - 1;
+    tex.maxY = image->height - 1;
+    return true;
+}
+
+namespace {
+
+inline int32_t Address(int32_t i, int32_t lo, int32_t hi, int32_t size, bool wrap) {
+    if (wrap) {
+        i %= size;
+        return i < 0 ? i + size : i;
+    }
+    return i < lo ? lo : (i > hi ? hi : i);
+}
+
+inline int32_t ToFixed8(double t) {
+    t = std::clamp(t, -8.0e6, 8.0e6);
+    return int32_t(std::lrint(t * 256.0));
+}
+
+// One sample at normalised coordinates (u, v).
+inline uint32_t Sample(const Texture& t, double u, double v, bool smooth, bool wrap) {
+    if (!smooth) {
+        double fu = std::clamp(std::floor(u * t.width), -8.0e6, 8.0e6);
+        double fv = std::clamp(std::floor(v * t.height), -8.0e6, 8.0e6);
+        int32_t x = Address(int32_t(fu), t.minX, t.maxX, t.width, wrap);
+        int32_t y = Address(int32_t(fv), t.minY, t.maxY, t.height, wrap);
+        return t.pixels[size_t(y) * size_t(t.stride) + size_t(x)];
+    }
+    int32_t fxp = ToFixed8(u * t.width - 0.5);
+    int32_t fyp = ToFixed8(v * t.height - 0.5);
+    int32_t ix = fxp >> 8, iy = fyp >> 8;
+    uint32_t fx = uint32_t(fxp & 255), fy = uint32_t(fyp & 255);
+    int32_t x0 = Address(ix, t.minX, t.maxX, t.width, wrap);
+    int32_t y0 = Address(iy, t.minY, t.maxY, t.height, wrap);
+    const uint32_t* row0 = t.pixels + size_t(y0) * size_t(t.stride);
+    if (fx == 0 && fy == 0) {
+        return row0[x0];
+    }
+    int32_t x1 = Address(ix + 1, t.minX, t.maxX, t.width, wrap);
+    int32_t y1 = Address(iy + 1, t.minY, t.maxY, t.height, wrap);
+    const uint32_t* row1 = t.pixels + size_t(y1) * size_t(t.stride);
+    uint32_t w00 = ((256 - fx) * (256 - fy)) >> 8;
+    uint32_t w10 = (fx * (256 - fy)) >> 8;
+    uint32_t w01 = ((256 - fx) * fy) >> 8;
+    uint32_t w11 = 256 - w00 - w10 - w01;
+    uint32_t p00 = row0[x0], p10 = row0[x1], p01 = row1[x0], p11 = row1[x1];
+    // Two channels at a time: each lane stays below 2^16.
+    uint32_t rb = ((p00 & 0xFF00FF) * w00 + (p10 & 0xFF00FF) * w10 + (p01 & 0xFF00FF) * w01 +
+                   (p11 & 0xFF00FF) * w11);
+    uint32_t ag = (((p00 >> 8) & 0xFF00FF) * w00 + ((p10 >> 8) & 0xFF00FF) * w10 +
+                   ((p01 >> 8) & 0xFF00FF) * w01 + ((p11 >> 8) & 0xFF00FF) * w11);
+    return ((rb >> 8) & 0xFF00FF) | (ag & 0xFF00FF00u);
+}
+
+inline uint32_t Modulate(uint32_t a, uint32_t b) {
+    using namespace Blend;
+    return Pack((A(a) * (A(b) + 1)) >> 8, (R(a) * (R(b) + 1)) >> 8, (G(a) * (G(b) + 1)) >> 8,
+                (B(a) * (B(b) + 1)) >> 8);
+}
+
+struct Plane {
+    double dx = 0, dy = 0, c = 0; // value = dx * x + dy * y + c
+};
+
+Plane MakePlane(const Vertex& a, const Vertex& b, const Vertex& c, double fa, double fb, double fc,
+                double area) {
+    Plane p;
+    double bx = double(b.x) - a.x, by = double(b.y) - a.y;
+    double cx = double(c.x) - a.x, cy = double(c.y) - a.y;
+    p.dx = ((fb - fa) * cy - (fc - fa) * by) / area;
+    p.dy = ((fc - fa) * bx - (fb - fa) * cx) / area;
+    p.c = fa - p.dx * a.x - p.dy * a.y;
+    return p;
+}
+
+inline bool Finite(const Vertex& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) &&
+           std::isfinite(v.invW) && std::isfinite(v.u) && std::isfinite(v.v) &&
+           std::isfinite(v.su) && std::isfinite(v.sv);
+}
+
+} // namespace
+
+void FillTriangle(const Params& p, const Vertex& a, const Vertex& b, const Vertex& c) {
+    if (!p.target || !p.tex.pixels || p.clip.IsEmpty() || !Finite(a) || !Finite(b) || !Finite(c)) {
+        return;
+    }
+    double area =
+        (double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y);
+    if (std::fabs(area) < 1e-9) {
+        return;
+    }
+    const double pc = p.pixelCentre;
+    double minY = std::min({double(a.y), double(b.y), double(c.y)});
+    double maxY = std::max({double(a.y), double(b.y), double(c.y)});
+    double rowStart = std::max(std::ceil(minY - pc), double(p.clip.y));
+    double rowEnd = std::min(std::ceil(maxY - pc), double(p.clip.Bottom()));
+    if (rowStart >= rowEnd) {
+        return;
+    }
+    const bool persp = p.perspective;
+    auto attr = [&](auto get) { return MakePlane(a, b, c, get(a), get(b), get(c), area); };
+    Plane pw = attr([](const Vertex& v) { return double(v.invW); });
+    Plane pu = attr([](const Vertex& v) { return double(v.u); });
+    Plane pv = attr([](const Vertex& v) { return double(v.v); });
+    Plane pz = attr([](const Vertex& v) { return double(v.z); });
+    const bool two = p.tex2.pixels != nullptr;
+    Plane psu, psv;
+    if (two) {
+        psu = attr([](const Vertex& v) { return double(v.su); });
+        psv = attr([](const Vertex& v) { return double(v.sv); });
+    }
+    // Texels map 1:1 onto pixels: rows can be copied without filtering.
+    const bool oneToOne = !persp && !two && std::fabs(pu.dx * p.tex.width - 1.0) < 1e-7 &&
+                          std::fabs(pu.dy) < 1e-9 && std::fabs(pv.dx) < 1e-9 &&
+                          std::fabs(pv.dy * p.tex.height - 1.0) < 1e-7;
+
+    const Vertex* vs[3] = {&a, &b, &c};
+    const int32_t clipL = p.clip.x, clipR = p.clip.Right();
+    for (int32_t j = int32_t(rowStart); j < int32_t(rowEnd); ++j) {
+        double yc = j + pc;
+        double xs[2];
+        int n = 0;
+        for (int e = 0; e < 3 && n < 2; ++e) {
+            const Vertex& v0 = *vs[e];
+            const Vertex& v1 = *vs[(e + 1) % 3];
+            double y0 = v0.y, y1 = v1.y;
+            if (y0 == y1) {
+                continue;
+            }
+            double lo = std::min(y0, y1), hi = std::max(y0, y1);
+            if (yc < lo || yc >= hi) {
+                continue;
+            }
+            xs[n++] = v0.x + (yc - y0) * (double(v1.x) - v0.x) / (y1 - y0);
+        }
+        if (n < 2) {
+            continue;
+        }
+        double xl = std::min(xs[0], xs[1]), xr = std::max(xs[0], xs[1]);
+        double fi0 = std::max(std::ceil(xl - pc), double(clipL));
+        double fi1 = std::min(std::ceil(xr - pc), double(clipR));
+        if (fi0 >= fi1) {
+            continue;
+        }
+        int32_t i0 = int32_t(fi0), i1 = int32_t(fi1);
+        double x0 = i0 + pc;
+        uint32_t* dst = p.target + size_t(j) * size_t(p.stride);
+        float* dep = p.depth ? p.depth + size_t(j) * size_t(p.stride) : nullptr;
+        double z = pz.dx * x0 + pz.dy * yc + pz.c;
+        if (p.depthDirty) {
+            *p.depthDirty = p.depthDirty->Union(Rect(i0, j, i1 - i0, 1));
+        }
+        if (oneToOne) {
+            double tu = (pu.dx * x0 + pu.dy * yc + pu.c) * p.tex.width - 0.5;
+            double tv = (pv.dx * x0 + pv.dy * yc + pv.c) * p.tex.height - 0.5;
+            double ru = std::round(tu), rv = std::round(tv);
+            int32_t iu = int32_t(std::clamp(ru, -1e9, 1e9));
+            int32_t iv = int32_t(std::clamp(rv, -1e9, 1e9));
+            bool aligned = std::fabs(tu - ru) < 1.0 / 512 && std::fabs(tv - rv) < 1.0 / 512;
+            bool inside = !p.wrap && iv >= p.tex.minY && iv <= p.tex.maxY && iu >= p.tex.minX &&
+                          iu + (i1 - i0) - 1 <= p.tex.maxX;
+            if (aligned && inside) {
+                const uint32_t* src = p.tex.pixels + size_t(iv) * size_t(p.tex.stride) + iu;
+                for (int32_t i = i0; i < i1; ++i, z += pz.dx) {
+                    uint32_t s = src[i - i0];
+                    if (dep) {
+                        if (!(float(z) <= dep[i])) {
+                            continue;
+                        }
+                        if (s >> 24) {
+                            dep[i] = float(z);
+                        }
+                    }
+                    dst[i] = p.op.Apply(dst[i], s);
+                }
+                continue;
+            }
+        }
+        double w = pw.dx * x0 + pw.dy * yc + pw.c;
+        double u = pu.dx * x0 + pu.dy * yc + pu.c;
+        double v = pv.dx * x0 + pv.dy * yc + pv.c;
+        double su = two ? psu.dx * x0 + psu.dy * yc + psu.c : 0.0;
+        double sv = two ? psv.dx * x0 + psv.dy * yc + psv.c : 0.0;
+        for (int32_t i = i0; i < i1;
+             ++i, z += pz.dx, w += pw.dx, u += pu.dx, v += pv.dx, su += psu.dx, sv += psv.dx) {
+            if (dep && !(float(z) <= dep[i])) {
+                continue;
+            }
+            double tu = u, tv = v;
+            if (persp) {
+                double inv = w != 0.0 ? 1.0 / w : 0.0;
+                tu *= inv;
+                tv *= inv;
+            }
+            uint32_t s = Sample(p.tex, tu, tv, p.smooth, p.wrap);
+            if (two) {
+                double tsu = su, tsv = sv;
+                if (persp) {
+                    double inv = w != 0.0 ? 1.0 / w : 0.0;
+                    tsu *= inv;
+                    tsv *= inv;
+                }
+                s = Modulate(s, Sample(p.tex2, tsu, tsv, p.smooth, p.wrap));
+            }
+            if (dep && (s >> 24)) {
+                dep[i] = float(z);
+            }
+            dst[i] = p.op.Apply(dst[i], s);
+        }
+    }
+}
+
+} // namespace Tovo::Raster

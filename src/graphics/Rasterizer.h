@@ -1,0 +1,60 @@
+#pragma once
+
+// Textured triangle filler shared by the software triangle blits and the
+// screen's 3D path. Internal to the graphics library.
+
+#include "graphics/Blend.h"
+#include "graphics/Types.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Tovo {
+
+class MemoryImage;
+
+namespace Raster {
+
+// Pixels of a texture, read-only.
+struct Texture {
+    const uint32_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t stride = 0;
+    // Limits of sampling in texels (clamp addressing); defaults to the whole
+    // texture.
+    int32_t minX = 0, minY = 0, maxX = -1, maxY = -1;
+};
+
+// Makes `tex` view the pixels of `image`, expanding a palette form into
+// `scratch`. False when the image has no pixels.
+bool BindTexture(MemoryImage* image, Texture& tex, std::vector<uint32_t>& scratch);
+
+// A vertex in target pixel space. Attributes that vary in perspective are
+// given divided by w (u, v, su, sv) together with invW; z is interpolated
+// linearly.
+struct Vertex {
+    float x = 0, y = 0, z = 0;
+    float invW = 1;
+    float u = 0, v = 0, su = 0, sv = 0; // texture coordinates 0..1, times invW
+};
+
+struct Params {
+    uint32_t* target = nullptr;
+    int32_t stride = 0;
+    Rect clip; // already inside the target
+    Texture tex;
+    Texture tex2;        // second texture when pixels != null
+    bool smooth = false; // bilinear filtering
+    bool wrap = false;   // repeat texture coordinates
+    bool perspective = false;
+    float pixelCentre = 0.5f; // where pixel centres lie (0.5, or 0 for the 2D blits)
+    Blend::PixelOp op;
+    float* depth = nullptr; // depth buffer with the target's stride; null: no test
+    Rect* depthDirty = nullptr;
+};
+
+void FillTriangle(const Params& p, const Vertex& a, const Vertex& b, const Vertex& c);
+
+} // namespace Raster
+} // namespace Tovo

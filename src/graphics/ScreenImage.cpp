@@ -1,0 +1,391 @@
+#include "graphics/ScreenImage.h"
+
+#include "graphics/Rasterizer.h"
+#include "graphics/SoftwareDisplay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Tovo {
+
+struct ScreenImage::Draw3D {
+    MemoryImage* source = nullptr;
+    MemoryImage* second = nullptr;
+    Rect clip;
+    Color color;
+    int mode = BlendNormal;
+    float tx = 0, ty = 0;
+    bool smooth = false;
+    bool wrap = false;
+    bool raw = false;
+};
+
+ScreenImage::ScreenImage(SoftwareDisplay* owner, int32_t w, int32_t h) : display(owner) {
+    Allocate(w, h);
+    uint32_t* p = Pixels();
+    std::fill(p, p + size_t(width) * size_t(height), 0xFF000000u);
+    ForceAlphaFlags(false, false);
+    MarkPixelsChanged();
+    depth.assign(size_t(width) * size_t(height), 1.0f);
+    Matrices3D m = Matrices3D::Screen(width, height);
+    world = m.world;
+    projection = m.projection;
+    view = m.view;
+    combined = world * view * projection;
+}
+
+ScreenImage::~ScreenImage() = default;
+
+bool ScreenImage::IsScreen3D() const {
+    return display && display->Is3D();
+}
+
+void ScreenImage::ClearDepth() {
+    Rect r = depthDirty.Intersection(Rect(0, 0, width, height));
+    for (int32_t y = r.y; y < r.Bottom(); ++y) {
+        float* row = depth.data() + size_t(y) * size_t(width);
+        std::fill(row + r.x, row + r.Right(), 1.0f);
+    }
+    depthDirty = Rect();
+}
+
+void ScreenImage::Begin3D(const Matrix4& w, const Matrix4& p, const Matrix4& v) {
+    savedTransforms.push_back({world, projection, view, depthTest});
+    world = w;
+    projection = p;
+    view = v;
+    combined = world * view * projection;
+    depthTest = true;
+    ClearDepth();
+}
+
+void ScreenImage::End3D() {
+    if (savedTransforms.empty()) {
+        depthTest = false;
+        return;
+    }
+    SavedTransforms s = savedTransforms.back();
+    savedTransforms.pop_back();
+    world = s.world;
+    projection = s.projection;
+    view = s.view;
+    depthTest = s.depthTest;
+    combined = world * view * projection;
+}
+
+namespace {
+
+struct ClipVertex {
+    float x, y, z, w;
+    float u, v, su, sv;
+};
+
+ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
+    auto l = [t](float p, float q) { return p + (q - p) * t; };
+    return {l(a.x, b.x), l(a.y, b.y), l(a.z, b.z),   l(a.w, b.w),
+            l(a.u, b.u), l(a.v, b.v), l(a.su, b.su), l(a.sv, b.sv)};
+}
+
+// Sutherland-Hodgman against one plane given by a signed distance.
+template <typename Dist> int ClipPolygon(const ClipVertex* in, int n, ClipVertex* out, Dist dist) {
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        const ClipVertex& a = in[i];
+        const ClipVertex& b = in[(i + 1) % n];
+        float da = dist(a), db = dist(b);
+        if (da >= 0) {
+            out[m++] = a;
+        }
+        if ((da >= 0) != (db >= 0)) {
+            out[m++] = Lerp(a, b, da / (da - db));
+        }
+    }
+    return m;
+}
+
+} // namespace
+
+void ScreenImage::DrawStrip(const Draw3D& d, const Vertex3D* vertices, int triangleCount) {
+    if (!d.source || !vertices || triangleCount <= 0 || width <= 0 || height <= 0) {
+        return;
+    }
+    Raster::Params p;
+    std::vector<uint32_t> scratch, scratch2;
+    if (!Raster::BindTexture(d.source, p.tex, scratch)) {
+        return;
+    }
+    if (d.second && !Raster::BindTexture(d.second, p.tex2, scratch2)) {
+        return;
+    }
+    p.clip = d.clip.Intersection(Rect(0, 0, width, height));
+    if (p.clip.IsEmpty()) {
+        return;
+    }
+    p.target = Pixels();
+    p.stride = width;
+    p.smooth = d.smooth;
+    p.wrap = d.wrap;
+    p.pixelCentre = 0.5f;
+    if (depthTest) {
+        p.depth = depth.data();
+        p.depthDirty = &depthDirty;
+    }
+    const float halfW = width * 0.5f, halfH = height * 0.5f;
+    for (int t = 0; t < triangleCount; ++t) {
+        const Vertex3D* tri = vertices + t;
+        Color c = d.color;
+        if (tri[0].color != 0) {
+            Color vc(tri[0].color);
+            c = Color(c.red * vc.red / 255, c.green * vc.green / 255, c.blue * vc.blue / 255,
+                      c.alpha * vc.alpha / 255);
+        }
+        p.op = Blend::PixelOp(c, d.mode, true, d.source->HasAlpha);
+        ClipVertex poly[3];
+        for (int k = 0; k < 3; ++k) {
+            const Vertex3D& v = tri[k];
+            float x = v.x, y = v.y;
+            if (!d.raw) {
+                x = v.x + d.tx - halfW;
+                y = v.y - d.ty + halfH;
+            }
+            float o[4];
+            combined.Transform(x, y, v.z, o);
+            poly[k] = {o[0], o[1], o[2], o[3], v.u, v.v, v.su, v.sv};
+        }
+        // Near plane (z >= 0), far plane (z <= w) and w > 0.
+        ClipVertex a[8], b[8];
+        int n = ClipPolygon(poly, 3, a, [](const ClipVertex& v) { return v.z; });
+        n = ClipPolygon(a, n, b, [](const ClipVertex& v) { return v.w - v.z; });
+        n = ClipPolygon(b, n, a, [](const ClipVertex& v) { return v.w - 1e-6f; });
+        if (n < 3) {
+            continue;
+        }
+        Raster::Vertex rv[8];
+        bool sameW = true;
+        for (int k = 0; k < n; ++k) {
+            sameW = sameW && std::fabs(a[k].w - a[0].w) <= 1e-6f * std::fabs(a[0].w);
+        }
+        p.perspective = !sameW;
+        for (int k = 0; k < n; ++k) {
+            const ClipVertex& v = a[k];
+            float inv = 1.0f / v.w;
+            Raster::Vertex& r = rv[k];
+            r.x = (v.x * inv + 1.0f) * halfW;
+            r.y = (1.0f - v.y * inv) * halfH;
+            r.z = v.z * inv;
+            float attr = p.perspective ? inv : 1.0f;
+            r.invW = attr;
+            r.u = v.u * attr;
+            r.v = v.v * attr;
+            r.su = v.su * attr;
+            r.sv = v.sv * attr;
+        }
+        for (int k = 1; k + 1 < n; ++k) {
+            Raster::FillTriangle(p, rv[0], rv[k], rv[k + 1]);
+        }
+    }
+    MarkPixelsChanged();
+}
+
+void ScreenImage::PaintStrip3D(Image* source, const Vertex3D* vertices, int triangleCount,
+                               const Rect& clip, const Color& color, int mode, float tx, float ty,
+                               bool smooth) {
+    if (source) {
+        source->drawn = true;
+    }
+    Draw3D d;
+    d.source = dynamic_cast<MemoryImage*>(source);
+    d.clip = clip;
+    d.color = color;
+    d.mode = mode;
+    d.tx = tx;
+    d.ty = ty;
+    d.smooth = smooth;
+    DrawStrip(d, vertices, triangleCount);
+}
+
+void ScreenImage::PaintStrip3DWrapped(Image* source, const Vertex3D* vertices, int triangleCount,
+                                      const Rect& clip, const Color& color, int mode, float tx,
+                                      float ty, bool smooth) {
+    if (source) {
+        source->drawn = true;
+    }
+    Draw3D d;
+    d.source = dynamic_cast<MemoryImage*>(source);
+    d.clip = clip;
+    d.color = color;
+    d.mode = mode;
+    d.tx = tx;
+    d.ty = ty;
+    d.smooth = smooth;
+    d.wrap = true;
+    DrawStrip(d, vertices, triangleCount);
+}
+
+void ScreenImage::PaintStrip3DRaw(Image* source, const Vertex3D* vertices, int triangleCount,
+                                  const Rect& clip, const Color& color, int mode, float tx,
+                                  float ty, bool smooth) {
+    if (source) {
+        source->drawn = true;
+    }
+    Draw3D d;
+    d.source = dynamic_cast<MemoryImage*>(source);
+    d.clip = clip;
+    d.color = color;
+    d.mode = mode;
+    d.tx = tx;
+    d.ty = ty;
+    d.smooth = smooth;
+    d.raw = true;
+    DrawStrip(d, vertices, triangleCount);
+}
+
+void ScreenImage::PaintStrip3DTwoTextures(Image* source, const Vertex3D* vertices,
+                                          int triangleCount, const Rect& clip, const Color& color,
+                                          int mode, Image* secondSource, float tx, float ty,
+                                          bool smooth) {
+    if (source) {
+        source->drawn = true;
+    }
+    if (secondSource) {
+        secondSource->drawn = true;
+    }
+    Draw3D d;
+    d.source = dynamic_cast<MemoryImage*>(source);
+    d.second = dynamic_cast<MemoryImage*>(secondSource);
+    if (!d.second) {
+        return;
+    }
+    d.clip = clip;
+    d.color = color;
+    d.mode = mode;
+    d.tx = tx;
+    d.ty = ty;
+    d.smooth = smooth;
+    DrawStrip(d, vertices, triangleCount);
+}
+
+void ScreenImage::PaintStrip3DTwoTexturesRaw(Image* source, const Vertex3D* vertices,
+                                             int triangleCount, const Rect& clip,
+                                             const Color& color, int mode, Image* secondSource,
+                                             float tx, float ty, bool smooth) {
+    if (source) {
+        source->drawn = true;
+    }
+    Draw3D d;
+    d.source = dynamic_cast<MemoryImage*>(source);
+    d.second = dynamic_cast<MemoryImage*>(secondSource);
+    if (!d.second) {
+        return;
+    }
+    d.clip = clip;
+    d.color = color;
+    d.mode = mode;
+    d.tx = tx;
+    d.ty = ty;
+    d.smooth = smooth;
+    d.raw = true;
+    DrawStrip(d, vertices, triangleCount);
+}
+
+void ScreenImage::PaintRect3D(const Rect& rect, const Color& color, int mode) {
+    if (mode != BlendAdditive) {
+        PaintRect(rect, color, mode);
+        return;
+    }
+    Rect r = rect.Intersection(Rect(0, 0, width, height));
+    if (r.IsEmpty()) {
+        return;
+    }
+    uint32_t ma = uint32_t(color.alpha) & 0xFF;
+    uint32_t kr = Blend::Div255(ma * (uint32_t(color.red) & 0xFF));
+    uint32_t kg = Blend::Div255(ma * (uint32_t(color.green) & 0xFF));
+    uint32_t kb = Blend::Div255(ma * (uint32_t(color.blue) & 0xFF));
+    uint32_t* px = Pixels();
+    for (int32_t y = r.y; y < r.Bottom(); ++y) {
+        uint32_t* row = px + size_t(y) * size_t(width);
+        for (int32_t x = r.x; x < r.Right(); ++x) {
+            row[x] = Blend::AddSat(row[x], kr, kg, kb);
+        }
+    }
+    MarkPixelsChanged();
+}
+
+void ScreenImage::PaintImageFlipped(Image* source, int x, int y, const Rect& sourceRect,
+                                    const Color& color, int mode) {
+    if (source) {
+        source->drawn = true;
+    }
+    if (MemoryImage* src = dynamic_cast<MemoryImage*>(source)) {
+        BlitFlipped(src, x, y, sourceRect, color, mode);
+    }
+}
+
+void ScreenImage::PaintImageScaledFlipped(Image* source, const Rect& destRect,
+                                          const Rect& sourceRect, const Rect& clip,
+                                          const Color& color, int, bool quick) {
+    if (source) {
+        source->drawn = true;
+    }
+    if (MemoryImage* src = dynamic_cast<MemoryImage*>(source)) {
+        BlitScaled(src, destRect, sourceRect, clip, color, quick, true);
+    }
+}
+
+void ScreenImage::FillScreenQuad(Image* source, Image* second, float x, float y, float w, float h,
+                                 float u0, float v0, float u1, float v1, const Rect& clip,
+                                 const Color& color, int mode) {
+    if (source) {
+        source->drawn = true;
+    }
+    MemoryImage* src = dynamic_cast<MemoryImage*>(source);
+    MemoryImage* src2 = second ? dynamic_cast<MemoryImage*>(second) : nullptr;
+    if (!src || (second && !src2)) {
+        return;
+    }
+    Raster::Params p;
+    std::vector<uint32_t> scratch, scratch2;
+    if (!Raster::BindTexture(src, p.tex, scratch) ||
+        (src2 && !Raster::BindTexture(src2, p.tex2, scratch2))) {
+        return;
+    }
+    p.clip = clip.Intersection(Rect(0, 0, width, height));
+    p.target = Pixels();
+    p.stride = width;
+    p.smooth = true;
+    p.op = Blend::PixelOp(color, mode, true, src->HasAlpha);
+    Raster::Vertex q[4];
+    const float xs[4] = {x, x + w, x + w, x};
+    const float ys[4] = {y, y, y + h, y + h};
+    const float us[4] = {u0, u1, u1, u0};
+    const float vs[4] = {v0, v0, v1, v1};
+    for (int i = 0; i < 4; ++i) {
+        q[i].x = xs[i];
+        q[i].y = ys[i];
+        q[i].u = us[i];
+        q[i].v = vs[i];
+        q[i].su = (i == 1 || i == 2) ? 1.0f : 0.0f;
+        q[i].sv = (i >= 2) ? 1.0f : 0.0f;
+    }
+    Raster::FillTriangle(p, q[0], q[1], q[2]);
+    Raster::FillTriangle(p, q[0], q[2], q[3]);
+    MarkPixelsChanged();
+}
+
+void ScreenImage::PaintImageWithSecondTexture(Image* source, Image* second, float x, float y,
+                                              float w, float h, float u0, float v0, float u1,
+                                              float v1, const Color& color, int mode) {
+    if (second) {
+        second->drawn = true;
+    }
+    FillScreenQuad(source, second, x, y, w, h, u0, v0, u1, v1, Rect(0, 0, width, height), color,
+                   mode);
+}
+
+void ScreenImage::PaintImageInRect(Image* source, float x, float y, float w, float h, float u0,
+                                   float v0, float u1, float v1, const Rect& clip,
+                                   const Color& color, int mode) {
+    FillScreenQuad(source, nullptr, x, y, w, h, u0, v0, u1, v1, clip, color, mode);
+}
+
+} // namespace Tovo
