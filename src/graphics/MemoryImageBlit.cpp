@@ -415,10 +415,11 @@ void MemoryImage::PaintImageRotated(Image* source, float fx, float fy, const Rec
     const int64_t dux = int64_t(std::llround(cs * 65536.0));
     const int64_t dvx = int64_t(std::llround(sn * 65536.0));
     for (int32_t ty = int32_t(ay0); ty < int32_t(ay1); ++ty) {
-        double ry = ty - fy - cy;
-        double rx0 = ax0 - fx - cx;
-        double su = cs * rx0 - sn * ry + cx;
-        double sv = sn * rx0 + cs * ry + cy;
+        // Pixel centres lie at +0.5 in both images.
+        double ry = ty + 0.5 - fy - cy;
+        double rx0 = ax0 + 0.5 - fx - cx;
+        double su = cs * rx0 - sn * ry + cx - 0.5;
+        double sv = sn * rx0 + cs * ry + cy - 0.5;
         int64_t u = int64_t(std::llround(su * 65536.0));
         int64_t v = int64_t(std::llround(sv * 65536.0));
         uint32_t* row = px + size_t(ty) * size_t(width);
