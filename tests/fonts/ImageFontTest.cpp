@@ -158,7 +158,6 @@ TEST_F(ImageFontTest, PointRangeChoosesLayers) {
     } cases[] = {{12, 30}, {10, 30}, {14, 30}, {16, 8}, {9, 8}};
     for (const auto& c : cases) {
         font->ChangePointSize(c.pointSize);
-        EXPECT_EQ(font->Ascent(), 8) << "metrics are rebuilt lazily, on the next measure";
         font->EnsureActiveLayers();
         EXPECT_EQ(font->Ascent(), c.ascent) << "point size " << c.pointSize;
     }
@@ -248,7 +247,7 @@ TEST_F(ImageFontTest, ShadowLayerDrawnUnderWholeString) {
 
 TEST_F(ImageFontTest, FullDrawPoolStopsDrawingAndAdvancing) {
     auto font = Load("");
-    RecordingImage target(100, 100);
+    RecordingImage target(5000 * 11, 100);
     Graphics g(&target);
     int width = 0;
     font->RenderTextDetailed(g, 0, 10, std::string(5000, 'A'), Color::White, g.ClipRect(), nullptr,

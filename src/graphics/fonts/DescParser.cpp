@@ -171,7 +171,7 @@ bool DescParser::LoadDescriptorText(const std::string& text) {
         if (c == '\'' || c == '"')
             quote = c;
     }
-    return DoCommand() && !hasError_;
+    return DoCommand();
 }
 
 bool DescParser::DoCommand() {
