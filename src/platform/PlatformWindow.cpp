@@ -115,6 +115,15 @@ bool PlatformWindow::DesktopWorkArea(int* x, int* y, int* w, int* h) {
     return true;
 }
 
+void PlatformWindow::AllowScreenSaver(bool allow) {
+    if (!InitVideo(nullptr))
+        return;
+    if (allow)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+}
+
 std::unique_ptr<PlatformWindow> PlatformWindow::Create(const Options& options, std::string* error) {
     if (!InitVideo(error))
         return nullptr;

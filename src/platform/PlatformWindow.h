@@ -34,6 +34,9 @@ public:
     static bool InitVideo(std::string* error);
     // Usable desktop area (without panels) of the first display.
     static bool DesktopWorkArea(int* x, int* y, int* w, int* h);
+    // Lets the system screen saver start while the program runs, or holds it
+    // off.
+    static void AllowScreenSaver(bool allow);
 
     static std::unique_ptr<PlatformWindow> Create(const Options& options, std::string* error);
     ~PlatformWindow();
