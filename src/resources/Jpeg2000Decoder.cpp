@@ -1,0 +1,162 @@
+// JPEG 2000 (raw code streams and JP2 files) through OpenJPEG, reading from
+// the pack streams. Every pixel comes out opaque.
+#include "resources/ImageDecoders.h"
+#include "resources/PakInterface.h"
+
+#include <openjpeg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace Tovo {
+
+namespace {
+
+OPJ_SIZE_T StreamRead(void* buffer, OPJ_SIZE_T size, void* user) {
+    size_t n = PakReadFile(buffer, 1, size, static_cast<PakFile*>(user));
+    return n == 0 ? OPJ_SIZE_T(-1) : n;
+}
+
+OPJ_OFF_T StreamSkip(OPJ_OFF_T count, void* user) {
+    auto* file = static_cast<PakFile*>(user);
+    long before = PakTellFile(file);
+    PakSeekFile(file, long(count), 1);
+    long after = PakTellFile(file);
+    // A skip past the end reports failure so that the codec stops.
+    if (after - before != count)
+        return -1;
+    return count;
+}
+
+OPJ_BOOL StreamSeek(OPJ_OFF_T offset, void* user) {
+    auto* file = static_cast<PakFile*>(user);
+    PakSeekFile(file, long(offset), 0);
+    return PakTellFile(file) == offset ? OPJ_TRUE : OPJ_FALSE;
+}
+
+void Quiet(const char*, void*) {}
+
+struct CodecDeleter {
+    void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
+};
+struct StreamDeleter {
+    void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
+};
+struct ImageDeleter {
+    void operator()(opj_image_t* i) const { opj_image_destroy(i); }
+};
+
+// A component sample scaled to 8 bits.
+inline uint8_t Sample(const opj_image_comp_t& c, size_t x, size_t y) {
+    size_t cx = std::min<size_t>(x / std::max<OPJ_UINT32>(c.dx, 1), c.w ? c.w - 1 : 0);
+    size_t cy = std::min<size_t>(y / std::max<OPJ_UINT32>(c.dy, 1), c.h ? c.h - 1 : 0);
+    int64_t v = c.data[cy * c.w + cx];
+    if (c.sgnd)
+        v += int64_t(1) << (c.prec - 1);
+    if (c.prec > 8)
+        v >>= (c.prec - 8);
+    else if (c.prec < 8)
+        v <<= (8 - c.prec);
+    return uint8_t(std::clamp<int64_t>(v, 0, 255));
+}
+
+uint8_t Clamp255(double v) {
+    return uint8_t(std::clamp(int(v + 0.5), 0, 255));
+}
+
+} // namespace
+
+ImagePtr DecodeJpeg2000(PakFile* file) {
+    if (!file)
+        return nullptr;
+    uint8_t magic[12] = {};
+    const size_t got = PakReadFile(magic, 1, sizeof(magic), file);
+    PakSeekFile(file, 0, 0);
+    static const uint8_t kJp2Signature[12] = {0,   0,   0,    0x0C, 'j',  'P',
+                                              ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+    static const uint8_t kCodestream[4] = {0xFF, 0x4F, 0xFF, 0x51};
+    OPJ_CODEC_FORMAT format;
+    if (got >= 12 && std::memcmp(magic, kJp2Signature, 12) == 0)
+        format = OPJ_CODEC_JP2;
+    else if (got >= 4 && std::memcmp(magic, kCodestream, 4) == 0)
+        format = OPJ_CODEC_J2K;
+    else
+        return nullptr;
+
+    PakSeekFile(file, 0, 2);
+    const long length = PakTellFile(file);
+    PakSeekFile(file, 0, 0);
+    if (length <= 0)
+        return nullptr;
+
+    std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(65536, OPJ_TRUE));
+    if (!stream)
+        return nullptr;
+    opj_stream_set_user_data(stream.get(), file, nullptr);
+    opj_stream_set_user_data_length(stream.get(), OPJ_UINT64(length));
+    opj_stream_set_read_function(stream.get(), &StreamRead);
+    opj_stream_set_skip_function(stream.get(), &StreamSkip);
+    opj_stream_set_seek_function(stream.get(), &StreamSeek);
+
+    std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_decompress(format));
+    if (!codec)
+        return nullptr;
+    opj_set_info_handler(codec.get(), &Quiet, nullptr);
+    opj_set_warning_handler(codec.get(), &Quiet, nullptr);
+    opj_set_error_handler(codec.get(), &Quiet, nullptr);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    if (!opj_setup_decoder(codec.get(), &parameters))
+        return nullptr;
+
+    opj_image_t* rawImage = nullptr;
+    if (!opj_read_header(stream.get(), codec.get(), &rawImage)) {
+        opj_image_destroy(rawImage);
+        return nullptr;
+    }
+    std::unique_ptr<opj_image_t, ImageDeleter> decoded(rawImage);
+    const uint64_t width = decoded->x1 > decoded->x0 ? decoded->x1 - decoded->x0 : 0;
+    const uint64_t height = decoded->y1 > decoded->y0 ? decoded->y1 - decoded->y0 : 0;
+    if (width == 0 || height == 0 || width * height > kMaxImagePixels || decoded->numcomps == 0)
+        return nullptr;
+    if (!opj_decode(codec.get(), stream.get(), decoded.get()) ||
+        !opj_end_decompress(codec.get(), stream.get()))
+        return nullptr;
+
+    const OPJ_UINT32 numComps = decoded->numcomps;
+    for (OPJ_UINT32 i = 0; i < numComps; ++i) {
+        const opj_image_comp_t& c = decoded->comps[i];
+        if (!c.data || c.w == 0 || c.h == 0 || c.prec == 0 || c.prec > 31)
+            return nullptr;
+    }
+    ImagePtr image = AllocateImage(width, height);
+    if (!image)
+        return nullptr;
+    const bool colour = numComps >= 3;
+    const bool ycc = colour && decoded->color_space == OPJ_CLRSPC_SYCC;
+    uint32_t* out = image->Bits();
+    for (size_t y = 0; y < height; ++y) {
+        for (size_t x = 0; x < width; ++x) {
+            uint32_t r, g, b;
+            if (!colour) {
+                r = g = b = Sample(decoded->comps[0], x, y);
+            } else if (ycc) {
+                const double Y = Sample(decoded->comps[0], x, y);
+                const double cb = Sample(decoded->comps[1], x, y) - 128.0;
+                const double cr = Sample(decoded->comps[2], x, y) - 128.0;
+                r = Clamp255(Y + 1.402 * cr);
+                g = Clamp255(Y - 0.344136 * cb - 0.714136 * cr);
+                b = Clamp255(Y + 1.772 * cb);
+            } else {
+                r = Sample(decoded->comps[0], x, y);
+                g = Sample(decoded->comps[1], x, y);
+                b = Sample(decoded->comps[2], x, y);
+            }
+            *out++ = 0xFF000000u | r << 16 | g << 8 | b;
+        }
+    }
+    return image;
+}
+
+} // namespace Tovo
