@@ -75,15 +75,25 @@ ImageFont::ImageFont(const std::string& descriptorPath) : data_(new FontData()) 
     BuildActiveLayers();
 }
 
-ImageFont::ImageFont(MemoryImage* image, const std::string& widthsPath) : data_(new FontData()) {
-    data_->descriptorPath = widthsPath;
+ImageFont::ImageFont(MemoryImage* image, const std::string& widthsPath) {
     std::string text;
-    if (!image || image->width <= 0 || image->height <= 0 || !ReadFontFile(widthsPath, text)) {
-        BuildActiveLayers();
-        return;
-    }
+    const bool read = ReadFontFile(widthsPath, text);
+    data_ = MakeWidthsFontData(image, read ? &text : nullptr);
+    data_->descriptorPath = widthsPath;
+    BuildActiveLayers();
+}
 
-    auto layer = std::make_unique<GlyphLayer>(data_);
+ImageFont::ImageFont(FontData* data) : data_(data) {
+    pointSize_ = data_->defaultPointSize;
+    BuildActiveLayers();
+}
+
+FontData* MakeWidthsFontData(MemoryImage* image, const std::string* widthsText) {
+    auto* data = new FontData();
+    if (!image || image->width <= 0 || image->height <= 0 || !widthsText)
+        return data;
+    const std::string& text = *widthsText;
+    auto layer = std::make_unique<GlyphLayer>(data);
     layer->image = SharedImageHandle(image, false);
     layer->ascent = image->height;
     layer->computedHeight = image->height;
@@ -122,8 +132,7 @@ ImageFont::ImageFont(MemoryImage* image, const std::string& widthsPath) : data_(
             if (!readInt(width))
                 break;
             if (width < 0 || x + width > image->width) {
-                ok = false;
-                data_->ReportError("Image rectangle out of bounds");
+                ok = false; // the glyph would reach beyond the image
                 break;
             }
             GlyphData& glyph = layer->glyphs[c];
@@ -138,14 +147,14 @@ ImageFont::ImageFont(MemoryImage* image, const std::string& widthsPath) : data_(
         for (int upper = 'A'; upper <= 'Z'; ++upper) {
             const int lower = upper - 'A' + 'a';
             if (!hasWidth[upper] && hasWidth[lower])
-                data_->charMap[upper] = static_cast<unsigned char>(lower);
+                data->charMap[upper] = static_cast<unsigned char>(lower);
             else if (!hasWidth[lower] && hasWidth[upper])
-                data_->charMap[lower] = static_cast<unsigned char>(upper);
+                data->charMap[lower] = static_cast<unsigned char>(upper);
         }
     }
-    data_->layers.push_back(std::move(layer));
-    data_->loaded = ok;
-    BuildActiveLayers();
+    data->layers.push_back(std::move(layer));
+    data->loaded = ok;
+    return data;
 }
 
 ImageFont::ImageFont(const ImageFont& other)

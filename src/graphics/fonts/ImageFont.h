@@ -13,6 +13,10 @@ class FontData;
 class ActiveFontLayer;
 class MemoryImage;
 
+// Font data for one image laid out by a widths file's text (null text: the
+// file could not be read; the data is then not loaded).
+FontData* MakeWidthsFontData(MemoryImage* image, const std::string* widthsText);
+
 // Bitmap font: glyph rectangles cut from images, organised in layers chosen
 // by point size and tags. Described by a font descriptor file (see FontData)
 // or given as one image plus a widths file. Copies share the FontData.
@@ -23,6 +27,8 @@ public:
     // One layer cut from `image` (borrowed; it must outlive the font and its
     // clones) following the widths file.
     ImageFont(MemoryImage* image, const std::string& widthsPath);
+    // Takes over one reference to data that is already loaded.
+    explicit ImageFont(FontData* data);
     ~ImageFont() override;
 
     int TextWidth(const std::string& text) override;
