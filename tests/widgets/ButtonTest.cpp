@@ -6,6 +6,7 @@
 #include "graphics/MemoryImage.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/ButtonWidget.h"
+#include "widgets/DialogButton.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,54 @@ TEST_F(Buttons, ClickNeedsThePointerOverAndTheApplicationFocus) {
     manager.PointerReleased(5, 5, 1);
     EXPECT_EQ(listener.events, (std::vector<std::string>{"enter:7", "pressed:7:1"}));
     manager.Detach(&button);
+}
+
+TEST_F(Buttons, DialogButtonFramesComeFromTheStateRegion) {
+    // Four uniform 3 x 3 regions side by side: normal, over, down, disabled.
+    auto frame = std::make_unique<MemoryImage>(12, 3);
+    const uint32_t colours[] = {kGreen, kBlue, kRed, kGrey};
+    for (int yy = 0; yy < 3; ++yy) {
+        for (int xx = 0; xx < 12; ++xx) {
+            frame->Pixels()[yy * 12 + xx] = colours[xx / 3];
+        }
+    }
+    frame->MarkPixelsChanged();
+    frame->AnalyseAlpha();
+    DialogButton framed(1000, frame.get(), &listener);
+    framed.SetBounds(0, 0, 10, 10);
+    framed.normalRect = Rect(0, 0, 3, 3);
+    framed.overRect = Rect(3, 0, 3, 3);
+    framed.downRect = Rect(6, 0, 3, 3);
+    struct Case {
+        bool over, down, disabled;
+        Rect disabledRect;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {false, false, false, Rect(9, 0, 3, 3), kGreen},
+        {true, false, false, Rect(9, 0, 3, 3), kBlue},
+        {true, true, false, Rect(9, 0, 3, 3), kRed},
+        {false, false, true, Rect(9, 0, 3, 3), kGrey},
+        {false, false, true, Rect(9, 0, 0, 3), kGreen}, // an empty disabled region is unused
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.over << c.down << c.disabled);
+        framed.isOver = c.over;
+        framed.isDown = c.down;
+        framed.disabled = c.disabled;
+        framed.disabledRect = c.disabledRect;
+        uint32_t* p = target.Pixels();
+        for (int i = 0; i < 12 * 12; ++i) {
+            p[i] = kBackground;
+        }
+        target.MarkPixelsChanged();
+        target.AnalyseAlpha();
+        Graphics g(&target);
+        framed.Paint(g);
+        EXPECT_EQ(target.PixelAt(0, 0), c.colour);
+        EXPECT_EQ(target.PixelAt(9, 9), c.colour);
+        EXPECT_EQ(target.PixelAt(10, 10), kBackground);
+    }
 }
 
 TEST(MouseCodes, MapToButtonAndClickCount) {
