@@ -158,7 +158,6 @@ TEST_F(ImageFontTest, PointRangeChoosesLayers) {
     } cases[] = {{12, 30}, {10, 30}, {14, 30}, {16, 8}, {9, 8}};
     for (const auto& c : cases) {
         font->ChangePointSize(c.pointSize);
-        font->EnsureActiveLayers();
         EXPECT_EQ(font->Ascent(), c.ascent) << "point size " << c.pointSize;
     }
 }

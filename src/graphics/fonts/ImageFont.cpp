@@ -279,6 +279,36 @@ void ImageFont::EnsureActiveLayers() {
         BuildActiveLayers();
 }
 
+int ImageFont::Ascent() {
+    EnsureActiveLayers();
+    return Font::Ascent();
+}
+
+int ImageFont::AscentPadding() {
+    EnsureActiveLayers();
+    return Font::AscentPadding();
+}
+
+int ImageFont::Descent() {
+    EnsureActiveLayers();
+    return Font::Descent();
+}
+
+int ImageFont::Height() {
+    EnsureActiveLayers();
+    return Font::Height();
+}
+
+int ImageFont::LineSpacingOffset() {
+    EnsureActiveLayers();
+    return Font::LineSpacingOffset();
+}
+
+int ImageFont::LineSpacing() {
+    EnsureActiveLayers();
+    return Font::LineSpacing();
+}
+
 int ImageFont::GlyphWidth(char k) {
     return GlyphWidthAfter(k, 0);
 }

@@ -31,6 +31,14 @@ public:
     explicit ImageFont(FontData* data);
     ~ImageFont() override;
 
+    // Metrics follow the current point size, scale and tags.
+    int Ascent() override;
+    int AscentPadding() override;
+    int Descent() override;
+    int Height() override;
+    int LineSpacingOffset() override;
+    int LineSpacing() override;
+
     int TextWidth(const std::string& text) override;
     int GlyphWidth(char k) override;
     int GlyphWidthAfter(char k, char previous) override;
