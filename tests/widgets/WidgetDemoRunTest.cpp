@@ -111,5 +111,43 @@ TEST_F(WidgetDemoRun, DialogCanBeDraggedByItsFrame) {
     EXPECT_TRUE(app->clicks.empty());
 }
 
+TEST_F(WidgetDemoRun, AwaitChoiceRunsTheLoopUntilAButtonIsClicked) {
+    Dialog* question = app->ShowDialog(200, true, "Continue?", "", "", 2);
+    Run(2);
+    Widget* ok = question->yesButton;
+    Point p = ok->ScreenPosition();
+    intptr_t at = MakeLParam(p.x + ok->width / 2, p.y + ok->height / 2);
+    app->WindowProc(kMainWindow, WM_MOUSEMOVE, 0, at);
+    app->WindowProc(kMainWindow, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    app->WindowProc(kMainWindow, WM_LBUTTONUP, 0, at);
+
+    EXPECT_EQ(question->AwaitChoice(true), Dialog::kYesId);
+    EXPECT_EQ(app->FindDialog(200), nullptr);
+    EXPECT_EQ(app->clicks, (std::vector<int>{200 + 2000}));
+    // The dialog below becomes the modal widget again.
+    EXPECT_EQ(app->widgetManager->modalWidget, app->FindDialog(WidgetDemoApp::kDialogId));
+}
+
+// Closes the demo's dialog from its own update a few frames after attaching.
+class DialogCloser : public Widget {
+public:
+    void Tick() override {
+        Widget::Tick();
+        if (tickCount == 3) {
+            gAppBase->CloseDialog(WidgetDemoApp::kDialogId);
+        }
+    }
+};
+
+TEST_F(WidgetDemoRun, AwaitChoiceSurvivesTheDialogBeingDeletedByANestedStep) {
+    Dialog* dialog = app->FindDialog(WidgetDemoApp::kDialogId);
+    ASSERT_NE(dialog, nullptr);
+    DialogCloser closer;
+    app->widgetManager->Attach(&closer);
+    EXPECT_EQ(dialog->AwaitChoice(true), Dialog::kNoResult);
+    EXPECT_EQ(app->FindDialog(WidgetDemoApp::kDialogId), nullptr);
+    app->widgetManager->Detach(&closer);
+}
+
 } // namespace
 } // namespace Tovo
