@@ -221,8 +221,11 @@ void MixerMusicInterface::ResumeSong(int id) {
     Song* song = Find(id);
     if (!song || !song->voice || song->voice->IsActive())
         return;
-    // Continues where the song was paused or stopped.
+    // Continues where the song was paused or stopped; a song that had played
+    // out stays at its end.
     song->running = true;
+    if (song->ended)
+        song->voice->SetEndOfStream(true);
     Fill(*song, kPrefillFrames);
     song->voice->Play();
     mWake.notify_all();

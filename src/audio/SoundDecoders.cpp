@@ -401,11 +401,6 @@ public:
         return true;
     }
 
-    void SetAmplify(int amp) {
-        if (mPlaying)
-            xmp_set_player(mContext, XMP_PLAYER_AMP, std::clamp(amp, 0, 3));
-    }
-
 private:
     bool Start() {
         if (xmp_start_player(mContext, 44100, 0) != 0)

@@ -122,6 +122,11 @@ TEST_F(MusicTest, SongsLoopUnlessToldNotTo) {
     EXPECT_TRUE(music.IsSongPlaying(0));
     EXPECT_FALSE(music.IsSongPlaying(1));
     EXPECT_GT(Rms(out, 0, 44100 * 4 / 10, 44100 / 2), 0.2); // song 0 still sounds after 0.4 s
+    // Resuming a song that played out does not bring it back to life.
+    music.StopSong(1);
+    music.ResumeSong(1);
+    Run(2);
+    EXPECT_FALSE(music.IsSongPlaying(1));
 }
 
 TEST_F(MusicTest, OffsetStartsPartWayThrough) {
