@@ -75,14 +75,15 @@ void WriteQuoted(std::ostringstream& out, std::string_view text) {
     out << '"';
 }
 
-// Removes one trailing separator and turns '/' into '\'.
+// Turns '/' into '\' and removes trailing separators (a key path never ends
+// in one, so "a\" and "a" name the same key).
 std::string NormaliseKey(std::string_view key) {
     std::string out(key);
     for (char& c : out) {
         if (c == '/')
             c = '\\';
     }
-    if (!out.empty() && out.back() == '\\')
+    while (!out.empty() && out.back() == '\\')
         out.pop_back();
     return out;
 }
