@@ -133,6 +133,16 @@ TEST(DescReader, DefinitionChainsMultiplyingSizeAreRefused) {
     EXPECT_EQ(parser.ErrorText(), "Definition Too Large");
 }
 
+TEST(DescReader, DefinitionsNestingWithoutBoundAreRefused) {
+    // Each definition wraps the previous one in one more list.
+    std::string text = "Define L0 (1);";
+    for (int i = 1; i < 400; ++i)
+        text += "Define L" + std::to_string(i) + " (L" + std::to_string(i - 1) + ");";
+    RecordingParser parser;
+    EXPECT_FALSE(parser.LoadDescriptorText(text));
+    EXPECT_EQ(parser.ErrorText(), "Definition Too Large");
+}
+
 TEST(DescValues, Integers) {
     struct Case {
         const char* text;

@@ -2,6 +2,7 @@
 
 #include "graphics/fonts/FontFiles.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -377,12 +378,17 @@ std::string DescParser::Unquote(const std::string& value) {
 
 namespace {
 
-size_t CountElements(const DataElement& element) {
+// Number of elements and nesting depth of a value.
+size_t CountElements(const DataElement& element, size_t& depth) {
+    depth = 1;
     if (!element.isList)
         return 1;
     size_t count = 1;
-    for (const auto& v : static_cast<const ListDataElement&>(element).values)
-        count += CountElements(*v);
+    for (const auto& v : static_cast<const ListDataElement&>(element).values) {
+        size_t inner = 0;
+        count += CountElements(*v, inner);
+        depth = std::max(depth, inner + 1);
+    }
     return count;
 }
 
@@ -390,16 +396,17 @@ size_t CountElements(const DataElement& element) {
 
 std::unique_ptr<DataElement> DescParser::Resolve(const DataElement& element) {
     size_t count = 0;
-    return ResolveCounted(element, count);
+    return ResolveCounted(element, count, 0);
 }
 
-std::unique_ptr<DataElement> DescParser::ResolveCounted(const DataElement& element, size_t& count) {
+std::unique_ptr<DataElement> DescParser::ResolveCounted(const DataElement& element, size_t& count,
+                                                        size_t depth) {
     if (element.isList) {
         const auto& list = static_cast<const ListDataElement&>(element);
         auto copy = std::make_unique<ListDataElement>();
         ++count;
         for (const auto& v : list.values) {
-            auto resolved = ResolveCounted(*v, count);
+            auto resolved = ResolveCounted(*v, count, depth + 1);
             if (!resolved)
                 return nullptr;
             copy->values.push_back(std::move(resolved));
@@ -413,9 +420,11 @@ std::unique_ptr<DataElement> DescParser::ResolveCounted(const DataElement& eleme
     }
     if (DataElement* definition = LookUpDefinition(text)) {
         // Definitions may nest copies of each other; stop before a chain of
-        // them multiplies into an unbounded amount of memory.
-        count += CountElements(*definition);
-        if (count > kMaxResolvedElements) {
+        // them multiplies into an unbounded amount of memory or nests deeper
+        // than copying and freeing can recurse.
+        size_t definitionDepth = 0;
+        count += CountElements(*definition, definitionDepth);
+        if (count > kMaxResolvedElements || depth + definitionDepth > kMaxResolvedDepth) {
             ReportError("Definition Too Large");
             dereferenceFailed = true;
             return nullptr;

@@ -104,12 +104,14 @@ protected:
     bool DoCommand();
     std::unique_ptr<ListDataElement> SplitCommand(const std::string& text, bool& ok);
     bool ExecuteDefine(ListDataElement& list);
-    std::unique_ptr<DataElement> ResolveCounted(const DataElement& element, size_t& count);
+    std::unique_ptr<DataElement> ResolveCounted(const DataElement& element, size_t& count,
+                                                size_t depth);
 
     // Limits that keep hostile descriptors from exhausting the stack or
     // memory.
     static constexpr size_t kMaxListDepth = 64;
     static constexpr size_t kMaxResolvedElements = 1u << 20;
+    static constexpr size_t kMaxResolvedDepth = 256;
 
     std::string currentCommand_;
     int currentLine_ = 0;
