@@ -300,6 +300,7 @@ bool XMLParser::ReadItem(XmlItem& item) {
         bool valueQuoted = false;
         bool spaceSeen = false;
         bool hasAttribute = false; // an attribute is being read
+        bool lastAttributeHadValue = false;
         std::u16string attrName, attrValue;
         // Instruction state.
         bool targetDone = false;
@@ -310,6 +311,7 @@ bool XMLParser::ReadItem(XmlItem& item) {
             std::string value = ConvertWide(XmlDecodeEntities(attrValue));
             item.attributes[name] = value;
             item.attributeOrder.push_back(name);
+            lastAttributeHadValue = inValue;
             attrName.clear();
             attrValue.clear();
             inValue = valueQuoted = spaceSeen = hasAttribute = false;
@@ -529,6 +531,7 @@ bool XMLParser::ReadItem(XmlItem& item) {
         if (item.kind == ItemStart) {
             if (hasAttribute || inValue)
                 addAttribute();
+            const bool lastHadValue = lastAttributeHadValue;
             // An empty element: a trailing "/" on the name, on the last value,
             // or standing alone after white space.
             bool empty = false;
@@ -548,6 +551,15 @@ bool XMLParser::ReadItem(XmlItem& item) {
                     empty = true;
                 } else if (!lastValue.empty() && lastValue.back() == '/') {
                     lastValue.pop_back();
+                    empty = true;
+                } else if (!lastHadValue && last.size() > 1 && last.back() == '/') {
+                    // A flag attribute right before the slash: <Image nopal/>.
+                    std::string flag = last.substr(0, last.size() - 1);
+                    item.attributeOrder.back() = flag;
+                    if (std::find(item.attributeOrder.begin(), item.attributeOrder.end() - 1,
+                                  last) == item.attributeOrder.end() - 1)
+                        item.attributes.erase(last);
+                    item.attributes[flag] = std::string();
                     empty = true;
                 }
             }

@@ -74,6 +74,8 @@ TEST(XmlReader, ItemSequences) {
          "S:r S:i[r]{x=1} E:i S:i[r]{y=2} E:i E:r"},
         {"slash after white space and quoted value", "<i id=\"A\" path=\"p\" />",
          "S:i{id=A,path=p} E:i"},
+        {"flag attribute before the slash", "<i a=\"1\" nopal/><j f/>",
+         "S:i{a=1,nopal=} E:i S:j{f=} E:j"},
         {"quoted and unquoted values", "<a x=1 y=\"two words\" z = \"3\"></a>",
          "S:a{x=1,y=two words,z=3} E:a"},
         {"quoted '>' and '<' in a value", "<a v=\"x>y<z\"></a>", "S:a{v=x>y<z} E:a"},

@@ -56,6 +56,9 @@ public:
         ImageRes() : BaseRes(ResImage) {}
         void Release() override;
 
+        // Holds the image when the manager has no application to share it
+        // (declared first so that it outlives the handle).
+        std::unique_ptr<SharedImageRecord> standalone;
         SharedImageHandle image;
         std::string alphaImage;
         std::string alphaGridImage;
