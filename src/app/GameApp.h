@@ -4,6 +4,7 @@
 #include "graphics/Geometry.h"
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 namespace Tovo {
@@ -53,6 +54,12 @@ public:
     // The screen of a type, or null.
     Widget* GetScreen(int type) const;
 
+    // Whether the scene archive with the game's settings object was opened;
+    // without it the application runs as an empty framework window.
+    bool gameDataOpen = false;
+    // The current player's location index (0-based), chooses the level music.
+    int currentLocation = 0;
+
     CFade* fade = nullptr;
     std::array<Widget*, kScreenSlots> screens{};
     std::vector<sObj*> mainObjects;
@@ -67,9 +74,26 @@ protected:
     // Sizes a new screen to the logical screen and attaches it.
     void AttachScreen(int type, Widget* screen);
     void BuildScreenMatrices();
+    // Music track of the current location: 1, 2 or 3.
+    int LocationTrack() const;
 };
 
 // The game's pointer to its application (set at the start of StartUp).
 extern GameApp* theGame;
+
+// Process-wide game state owned by the application.
+// 0 at start; 1 once loading has finished; the loading screen sets 2.
+extern std::atomic<int> loadingComplete;
+// Levels of each location (filled by the loading task).
+extern std::vector<int> levelsPerLocation;
+extern Image* customCursorImage;
+extern Image* cardImages[8];
+extern Image* glowSpotImage;
+// Player options mirrored from the current player record.
+extern bool fullScreenOption;
+extern bool customCursorsOption;
+extern bool accelerationOption;
+// The shared perspective camera of the level screens and the map.
+extern Matrices3D sharedCamera;
 
 } // namespace Tovo

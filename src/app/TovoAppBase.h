@@ -19,6 +19,7 @@
 
 namespace Tovo {
 
+class AppImageHost;
 class Dialog;
 class Image;
 class MemoryImage;
@@ -218,6 +219,11 @@ public:
     // Is the loop suspended so that the system screen saver may start.
     bool IsSuspendedForScreensaver() const { return screensaverSuspended; }
     bool IsMainThread() const { return std::this_thread::get_id() == primaryThreadId; }
+    // Window coordinates of the pointer to logical coordinates (any thread).
+    Point MapPointerToLogical(int x, int y) const;
+    void SetMouseCapture(bool on);
+    void ReleaseMouseCapture();
+    AppImageHost* GetImageHost() const { return imageHost.get(); }
 
     // ---- Identity ------------------------------------------------------------
     std::string captionPrefix;
@@ -246,6 +252,10 @@ public:
     bool accelerationChosen = false;
     bool maximiseBox = false;
     bool waitForVSync = false;
+    // The display's acceleration flag (the software display draws the same
+    // either way; the setting is kept and stored as "Is3D").
+    bool accelerated = false;
+    bool screenSurfaceOption = false;
 
     // ---- Owned objects -------------------------------------------------------
     WidgetManager* widgetManager = nullptr;
@@ -297,6 +307,13 @@ public:
     bool debugKeysEnabled = false;
     bool settingsRead = false;
     bool commandLineRead = false;
+    bool workingDirectoryGiven = false;
+    bool previousRunInProgress = false;
+    // Demo recording and playback switches (accepted; no demo support).
+    bool demoPlayback = false;
+    bool demoRecording = false;
+    int demoKeepCount = 0;
+    int demoPlayNumber = 0;
     // The raw command line (program name first), given by the entry point.
     std::vector<std::string> commandLineArgs;
 
@@ -348,6 +365,14 @@ public:
     Image* customCursorImages[kCursorCount] = {};
     bool customCursorsEnabled = false;
     bool systemCursorShown = true;
+    std::atomic<bool> softwareCursorShown{false};
+    bool mouseCaptured = false;
+    uint32_t captureButtons = 0; // 1 left, 2 right, 4 middle
+    // Presentation rectangle in window coordinates (read by the cursor thread).
+    std::atomic<int> presentX{0};
+    std::atomic<int> presentY{0};
+    std::atomic<int> presentW{0};
+    std::atomic<int> presentH{0};
     uint32_t lastTimerTick = 0;
     uint32_t timerTickRunStart = 0;
     uint32_t lastTimerPost = 0;
@@ -358,6 +383,7 @@ public:
     std::string screenshotPath;
     // Orderly quit after this many milliseconds of loop time (0: never).
     uint32_t quitAfterMs = 0;
+    uint32_t runBeganClock = 0;
 
     // ---- Shared images ----------------------------------------------------------
     std::map<std::string, std::unique_ptr<SharedImageRecord>> sharedImages;
@@ -373,9 +399,19 @@ protected:
     void CheckMousePresence();
     void WriteScreenshot();
     std::mutex& DisplayLock();
+    void ChangeToWorkingDirectory();
+    void AskAccelerationQuestions();
+    SettingsStore* EnsureSettingsStore();
+    // Splits a value name into the key path below the game's key and the
+    // value's own name; false when the registry key is empty.
+    bool SplitValueName(const std::string& name, std::string* key, std::string* value) const;
 
     DialogRegistry* dialogs = nullptr;
     std::unique_ptr<SettingsStore> settingsStore;
+    bool settingsStoreInjected = false;
+    std::string settingsStoreKey;
+    std::unique_ptr<AppImageHost> imageHost;
+    bool screensaverAllowed = false;
     std::unique_ptr<WindowPresentTarget> presentTarget;
     std::thread loadingThread;
     std::thread cursorThread;
@@ -386,6 +422,14 @@ protected:
     bool screensaverLogStarted = false;
     bool builtInCursorsCreated = false;
 };
+
+// The process's command line (program name first), recorded by the entry
+// point before the application is made; ReadCommandLine parses it.
+void SetProcessCommandLine(int argc, const char* const* argv);
+std::vector<std::string> ProcessCommandLine();
+// Joins arguments into one command line in which arguments with spaces are
+// quoted, the form SplitCommandLine takes apart again.
+std::string JoinCommandLine(const std::vector<std::string>& args);
 
 // The process-wide application object (set by the constructor, cleared by the
 // destructor).

@@ -1,0 +1,233 @@
+#include "app/GameApp.h"
+
+#include "app/ResourceIds.h"
+#include "audio/MusicInterface.h"
+#include "gameplay/Random.h"
+#include "graphics/SoftwareDisplay.h"
+#include "platform/Clock.h"
+#include "resources/manager/ResourceManager.h"
+#include "scene/SceneArchive.h"
+#include "scene/sObj.h"
+#include "widgets/Widget.h"
+#include "widgets/WidgetManager.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace Tovo {
+
+GameApp* theGame = nullptr;
+std::atomic<int> loadingComplete{0};
+std::vector<int> levelsPerLocation;
+Image* customCursorImage = nullptr;
+Image* cardImages[8] = {};
+Image* glowSpotImage = nullptr;
+bool fullScreenOption = false;
+bool customCursorsOption = false;
+bool accelerationOption = false;
+Matrices3D sharedCamera;
+
+GameApp::GameApp() {
+    startLoadingThreadOnRun = true;
+
+    // Identity and screen size until the game's settings object provides them.
+    width = 800;
+    height = 600;
+    productName = "Tovo";
+    windowTitle = "Tovo";
+    registryKey = "Tovo";
+
+    BuildScreenMatrices();
+}
+
+GameApp::~GameApp() {
+    for (sObj* object : mainObjects)
+        delete object;
+    mainObjects.clear();
+    if (gameDataOpen)
+        CloseSceneArchive();
+    for (Widget*& screen : screens) {
+        if (screen) {
+            widgetManager->Detach(screen);
+            delete screen;
+            screen = nullptr;
+        }
+    }
+    if (gameDataOpen && resourceManager)
+        resourceManager->DeleteGroup("");
+    // The companion program is never started (only web links are opened);
+    // the publisher's link is opened when its shortcut file exists.
+    OpenLink("fscommand\\wgame.exe", false);
+    OpenLink("play.url", false);
+    if (theGame == this)
+        theGame = nullptr;
+}
+
+void GameApp::BuildScreenMatrices() {
+    const float nearZ = 0.0f;
+    const float farZ = 1.0f;
+    screenMatrices[0].Identity();
+    Matrix4& ortho = screenMatrices[1];
+    ortho.Zero();
+    ortho.m[0][0] = 2.0f / static_cast<float>(width);
+    ortho.m[1][1] = 2.0f / static_cast<float>(height);
+    ortho.m[2][2] = 1.0f / (farZ - nearZ);
+    ortho.m[3][2] = nearZ / (nearZ - farZ);
+    ortho.m[3][3] = 1.0f;
+    screenMatrices[2].Identity();
+}
+
+void GameApp::StartUp() {
+    TovoAppBase::StartUp();
+    theGame = this;
+    if (quitRequested)
+        return;
+    if (!gameDataOpen) {
+        // Without the game's data the framework runs on its own: an empty
+        // window of the default size that quits when closed.
+        std::fprintf(stderr, "No game data in the working folder; running without a game\n");
+        sharedCamera = Matrices3D::PerspectiveCamera(width, height);
+        return;
+    }
+
+    // No player records are read by this build, so the options of a first
+    // start apply.
+    fullScreenOption = true;
+    customCursorsOption = true;
+    accelerationOption = true;
+    SetMusicLevel(0.5);
+    SetSoundLevel(0.7);
+    ChangeDisplayMode(!fullScreenOption, accelerationOption, false);
+
+    SeedRandom(TickCount() * 12345u);
+
+    if (!resourceManager->ParseManifest("data/data.xml")) {
+        ShowFatalError(resourceManager->ErrorText());
+        ExitNow(0);
+    }
+    if (!resourceManager->LoadGroup("Loading") || !BindLoadingGroupIds(*resourceManager)) {
+        loadingFailed = true;
+        ShowFatalError(resourceManager->ErrorText());
+        ExitNow(0);
+    }
+    sharedCamera = Matrices3D::PerspectiveCamera(width, height);
+}
+
+void GameApp::LoadingTask() {
+    if (!gameDataOpen)
+        return;
+    PreloadImages(0.2f, 0.4f);
+
+    resourceManager->StartLoading("Game");
+    loadingTaskCount = resourceManager->CountSounds("Game");
+    while (resourceManager->LoadNextInGroup()) {
+        ++loadingTasksDone;
+        if (quitRequested)
+            return;
+    }
+    if (resourceManager->Failed() || !BindGameGroupIds(*resourceManager)) {
+        ShowFatalError(resourceManager->ErrorText());
+        loadingFailed = true;
+        return;
+    }
+
+    for (int i = 0; i < 8; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "card%d", i + 1);
+        cardImages[i] = GetImageByKey(key);
+    }
+    glowSpotImage = GetImageByKey("glow_spot");
+
+    if (musicPlayer) {
+        static const char* const tracks[] = {"data/sound/menu.ogg", "data/sound/music1.ogg",
+                                             "data/sound/music2.ogg", "data/sound/music3.ogg"};
+        for (int i = 0; i < 4; ++i)
+            musicPlayer->LoadSong(i, tracks[i]);
+        musicPlayer->FadeInSong(0, 0, 0.02, false);
+    }
+}
+
+void GameApp::OnLoadingFinished() {
+    if (loadingFailed)
+        return;
+    if (gameDataOpen) {
+        customCursorImage = GetImageByKey("cust_cursor");
+        for (int i = 0; i < 4; ++i)
+            customCursorImages[i] = customCursorImage;
+        SetCustomCursorsEnabled(customCursorsOption);
+        ApplyCursor();
+    }
+    loadingComplete = 1;
+}
+
+int GameApp::LocationTrack() const {
+    // Locations 1, 4, 7 ... play track 1, 2, 5, 8 ... track 2, the rest track 3.
+    const float third = static_cast<float>(static_cast<unsigned>(currentLocation)) / 3.0f;
+    const float fraction = third - std::floor(third);
+    if (fraction == 0.0f)
+        return 1;
+    return fraction < 0.66f ? 2 : 3;
+}
+
+void GameApp::PlayLocationMusic() {
+    if (musicPlayer)
+        musicPlayer->FadeInSong(LocationTrack(), 0, 0.005, false);
+}
+
+void GameApp::PlayMenuMusic() {
+    if (!musicPlayer)
+        return;
+    musicPlayer->FadeOutSong(LocationTrack(), true, 0.1);
+    musicPlayer->FadeInSong(0, 0, 0.02, false);
+}
+
+void GameApp::OnFocusGained() {}
+
+void GameApp::OnFocusLost() {}
+
+Widget* GameApp::GetScreen(int type) const {
+    return (type >= 0 && type < kScreenSlots) ? screens[type] : nullptr;
+}
+
+void GameApp::ChangeScreen(int type, int removeType, int param) {
+    // Without the fade overlay the switch happens at once.
+    ShowScreen(type, removeType, param);
+}
+
+void GameApp::ShowScreen(int type, int removeType, int param) {
+    if (removeType >= 0 && removeType < kScreenSlots && screens[removeType]) {
+        widgetManager->Detach(screens[removeType]);
+        delete screens[removeType];
+        screens[removeType] = nullptr;
+    }
+    if (type == SCREEN_QUIT) {
+        RequestQuit();
+        return;
+    }
+    if (type < 0 || type >= kScreenSlots) {
+        std::fprintf(stderr, "ShowScreen: unknown screen type %d\n", type);
+        return;
+    }
+    if (!screens[type]) {
+        int createdType = type;
+        Widget* screen = CreateScreen(type, param, &createdType);
+        if (screen && createdType >= 0 && createdType < kScreenSlots && !screens[createdType])
+            AttachScreen(createdType, screen);
+        else
+            delete screen;
+    }
+}
+
+Widget* GameApp::CreateScreen(int type, int param, int* typeOut) {
+    (void)param;
+    *typeOut = type;
+    return nullptr;
+}
+
+void GameApp::AttachScreen(int type, Widget* screen) {
+    screen->SetBounds(0, 0, width, height);
+    widgetManager->Attach(screen);
+    screens[type] = screen;
+}
+
+} // namespace Tovo

@@ -1,0 +1,48 @@
+// Entry point: makes the one game application, runs it and deletes it.
+#include "app/GameApp.h"
+
+#include <cstdio>
+#include <cstring>
+
+#ifndef TOVO_VERSION_STRING
+#define TOVO_VERSION_STRING "1.0.0"
+#endif
+
+namespace {
+
+void PrintHelp() {
+    std::puts("Usage: tovo [-changedir=FOLDER] [-screensaver]\n"
+              "\n"
+              "  -changedir=FOLDER  use FOLDER as the working folder (the game's data folder)\n"
+              "  -screensaver       run in screensaver mode\n"
+              "  --help             show this text\n"
+              "  --version          show the program's version\n"
+              "\n"
+              "Environment:\n"
+              "  TOVO_DATA_DIR=DIR        data folder (as -changedir)\n"
+              "  TOVO_HEADLESS=1          run without window and audio device\n"
+              "  TOVO_CLOCK=virtual       simulated time (never sleeps)\n"
+              "  TOVO_QUIT_AFTER_MS=N     quit after N ms of run time\n"
+              "  TOVO_SCREENSHOT=FILE.png write the screen image when quitting");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            PrintHelp();
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("tovo " TOVO_VERSION_STRING);
+            return 0;
+        }
+    }
+    Tovo::SetProcessCommandLine(argc, argv);
+    auto* app = new Tovo::GameApp();
+    app->StartUp();
+    app->Run();
+    delete app;
+    return 0;
+}

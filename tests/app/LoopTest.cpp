@@ -1,0 +1,196 @@
+#include "AppFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace Tovo {
+namespace {
+
+TEST_F(AppTest, SlowRenderingStillGivesOneHundredUpdatesPerSecond) {
+    StartUp();
+    app->loadingFinishedHandled = true;
+    ProbeWidget* w = AddProbe();
+    int sinceRender = 0;
+    int mostInARow = 0;
+    w->onTick = [&] {
+        ++sinceRender;
+        w->Invalidate();
+    };
+    // Every frame takes 45 ms to draw.
+    w->onPaint = [&] {
+        mostInARow = std::max(mostInARow, sinceRender);
+        sinceRender = 0;
+        clock.Advance(45);
+    };
+    RunFor(3000);
+    EXPECT_NEAR(app->updateCount, 300, 3);
+    EXPECT_LE(mostInARow, 10);
+    EXPECT_GT(app->renderCount, 30);
+}
+
+TEST_F(AppTest, AtMostTenUpdatesBeforeARenderOnceLoadingHasFinished) {
+    StartUp();
+    ProbeWidget* w = AddProbe();
+    int sinceRender = 0;
+    int mostInARow = 0;
+    w->onTick = [&] {
+        ++sinceRender;
+        w->Invalidate();
+    };
+    w->onPaint = [&] {
+        mostInARow = std::max(mostInARow, sinceRender);
+        sinceRender = 0;
+        clock.Advance(150); // drawing is slower than ten updates
+    };
+    app->loadingFinishedHandled = true;
+    RunFor(2000);
+    EXPECT_LE(mostInARow, 10);
+    EXPECT_GE(mostInARow, 9);
+}
+
+TEST_F(AppTest, AStallIsCaughtUpByAtMostTwentyUpdates) {
+    StartUp();
+    app->loadingFinishedHandled = true;
+    ProbeWidget* w = AddProbe();
+    int ticks = 0;
+    w->onTick = [&] {
+        if (++ticks == 50)
+            clock.Advance(2000); // the process was blocked for two seconds
+    };
+    RunFor(3000);
+    // 50 updates before, 20 caught up, then 500 ms at the normal rate.
+    EXPECT_NEAR(app->updateCount, 120, 3);
+}
+
+TEST_F(AppTest, AnUnchangingScreenIsPresentedOncePerSecondAndTheLoopSleeps) {
+    StartUp();
+    app->loadingFinishedHandled = true;
+    const int presentsBefore = app->presentCount;
+    RunFor(5000);
+    const int presents = app->presentCount - presentsBefore;
+    EXPECT_GE(presents, 4);
+    EXPECT_LE(presents, 6);
+    EXPECT_NEAR(app->updateCount, 500, 3);
+    // Simulated time only moves while the loop sleeps, so getting here at all
+    // shows that it slept; one sleep per update at most, a few steps each.
+    EXPECT_GE(app->sleepCount, 450);
+    EXPECT_LE(app->steps, app->updateCount * 10);
+}
+
+TEST_F(AppTest, QuitRequestedByTheLoadingThreadEndsTheLoopOnTheMainThread) {
+    StartUp();
+    std::atomic<bool> quitSeenOnLoader{true};
+    app->loadingTask = [&] {
+        app->RequestQuit();
+        quitSeenOnLoader = app->quitRequested.load();
+    };
+    app->startLoadingThreadOnRun = true;
+    RunFor(60000);
+    EXPECT_FALSE(quitSeenOnLoader);
+    EXPECT_TRUE(app->loadingFailed);
+    EXPECT_TRUE(app->quitRequested);
+    EXPECT_TRUE(app->loadingThreadDone);
+    EXPECT_LT(static_cast<uint32_t>(TickCount() - app->startClock), 60000u);
+}
+
+TEST_F(AppTest, LoadingFinishedIsHandledOnceOnTheMainThread) {
+    StartUp();
+    app->loadingTask = [&] { app->loadingTaskCount = 3; };
+    app->startLoadingThreadOnRun = true;
+    RunFor(2000);
+    EXPECT_TRUE(app->loadingFinishedHandled);
+    EXPECT_FALSE(app->yieldToLoader);
+    EXPECT_EQ(app->GetLoadingProgress(), 1.0);
+}
+
+TEST_F(AppTest, LoadingProgressFollowsThePublishedCounts) {
+    struct Case {
+        bool started;
+        int count;
+        int done;
+        bool handled;
+        double expected;
+    };
+    const Case cases[] = {
+        {false, 4, 2, false, 0.0}, {true, 0, 3, false, 0.0}, {true, 4, 1, false, 0.25},
+        {true, 4, 6, false, 1.0},  {true, 0, 0, true, 1.0},  {false, 0, 0, true, 1.0},
+    };
+    for (const Case& c : cases) {
+        app->loadingThreadStarted = c.started;
+        app->loadingTaskCount = c.count;
+        app->loadingTasksDone = c.done;
+        app->loadingFinishedHandled = c.handled;
+        EXPECT_DOUBLE_EQ(app->GetLoadingProgress(), c.expected)
+            << c.started << " " << c.count << " " << c.done << " " << c.handled;
+    }
+    app->loadingThreadStarted = false;
+}
+
+TEST_F(AppTest, AWidgetDeletedDuringItsUpdateLivesUntilTheUpdateReturns) {
+    StartUp();
+    bool destroyed = false;
+    bool aliveAfterNestedLoop = false;
+    auto* w = new ProbeWidget();
+    w->destroyed = &destroyed;
+    w->SetBounds(0, 0, 10, 10);
+    app->widgetManager->Attach(w);
+    bool done = false;
+    w->onTick = [&] {
+        if (done)
+            return;
+        done = true;
+        app->widgetManager->Detach(w);
+        app->DeleteWidgetLater(w);
+        app->DeleteWidgetLater(w); // a second request must not delete twice
+        // A nested loop (as a modal wait runs) flushes at a deeper level.
+        bool updated = false;
+        for (int i = 0; i < 50; ++i)
+            app->AdvanceStep(&updated);
+        aliveAfterNestedLoop = !destroyed;
+    };
+    RunFor(200);
+    EXPECT_TRUE(aliveAfterNestedLoop);
+    EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(app->deferredDeletes.empty());
+}
+
+TEST_F(AppTest, SilenceCountsAndLevels) {
+    app->SetMusicLevel(0.6);
+    app->Silence(false);
+    app->Silence(true);
+    EXPECT_TRUE(app->IsSilenced());
+    EXPECT_EQ(app->silenceCount, 2);
+    EXPECT_EQ(app->autoSilenceCount, 1);
+    EXPECT_DOUBLE_EQ(app->GetMusicLevel(), 0.6);
+    app->Unsilence(true);
+    app->Unsilence(false);
+    app->Unsilence(false); // never below zero
+    EXPECT_EQ(app->silenceCount, 0);
+    EXPECT_EQ(app->autoSilenceCount, 0);
+    EXPECT_FALSE(app->IsSilenced());
+}
+
+TEST_F(AppTest, DialogButtonsBecomeApplicationButtonIds) {
+    struct Recorder : TestApp {
+        std::vector<int> pressed;
+        std::vector<int> released;
+        void OnButtonPressed(int id) override { pressed.push_back(id); }
+        void OnButtonReleased(int id) override { released.push_back(id); }
+    };
+    app.reset();
+    auto recorder = std::make_unique<Recorder>();
+    recorder->OnDialogButtonPressed(101, 1000);
+    recorder->OnDialogButtonPressed(101, 1001);
+    recorder->OnDialogButtonPressed(101, 5);
+    recorder->OnDialogButtonReleased(104, 1000);
+    recorder->OnDialogButtonReleased(104, 1001);
+    EXPECT_EQ(recorder->pressed, (std::vector<int>{2101, 3101}));
+    EXPECT_EQ(recorder->released, (std::vector<int>{2104, 3104}));
+    recorder.reset();
+    app = std::make_unique<TestApp>();
+}
+
+} // namespace
+} // namespace Tovo
