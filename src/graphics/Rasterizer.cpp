@@ -50,6 +50,21 @@ inline int32_t ToFixed8(double t) {
     return int32_t(std::lrint(t * 256.0));
 }
 
+// Bilinear mix of four texels with 8-bit fractions; weights sum to 256.
+inline uint32_t Bilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx,
+                         uint32_t fy) {
+    uint32_t w00 = ((256 - fx) * (256 - fy)) >> 8;
+    uint32_t w10 = (fx * (256 - fy)) >> 8;
+    uint32_t w01 = ((256 - fx) * fy) >> 8;
+    uint32_t w11 = 256 - w00 - w10 - w01;
+    // Two channels at a time: each lane stays below 2^16.
+    uint32_t rb = ((p00 & 0xFF00FF) * w00 + (p10 & 0xFF00FF) * w10 + (p01 & 0xFF00FF) * w01 +
+                   (p11 & 0xFF00FF) * w11);
+    uint32_t ag = (((p00 >> 8) & 0xFF00FF) * w00 + ((p10 >> 8) & 0xFF00FF) * w10 +
+                   ((p01 >> 8) & 0xFF00FF) * w01 + ((p11 >> 8) & 0xFF00FF) * w11);
+    return ((rb >> 8) & 0xFF00FF) | (ag & 0xFF00FF00u);
+}
+
 // One sample at normalised coordinates (u, v).
 inline uint32_t Sample(const Texture& t, double u, double v, bool smooth, bool wrap) {
     if (!smooth) {
@@ -72,17 +87,50 @@ inline uint32_t Sample(const Texture& t, double u, double v, bool smooth, bool w
     int32_t x1 = Address(ix + 1, t.minX, t.maxX, t.width, wrap);
     int32_t y1 = Address(iy + 1, t.minY, t.maxY, t.height, wrap);
     const uint32_t* row1 = t.pixels + size_t(y1) * size_t(t.stride);
-    uint32_t w00 = ((256 - fx) * (256 - fy)) >> 8;
-    uint32_t w10 = (fx * (256 - fy)) >> 8;
-    uint32_t w01 = ((256 - fx) * fy) >> 8;
-    uint32_t w11 = 256 - w00 - w10 - w01;
-    uint32_t p00 = row0[x0], p10 = row0[x1], p01 = row1[x0], p11 = row1[x1];
-    // Two channels at a time: each lane stays below 2^16.
-    uint32_t rb = ((p00 & 0xFF00FF) * w00 + (p10 & 0xFF00FF) * w10 + (p01 & 0xFF00FF) * w01 +
-                   (p11 & 0xFF00FF) * w11);
-    uint32_t ag = (((p00 >> 8) & 0xFF00FF) * w00 + ((p10 >> 8) & 0xFF00FF) * w10 +
-                   ((p01 >> 8) & 0xFF00FF) * w01 + ((p11 >> 8) & 0xFF00FF) * w11);
-    return ((rb >> 8) & 0xFF00FF) | (ag & 0xFF00FF00u);
+    return Bilinear(row0[x0], row0[x1], row1[x0], row1[x1], fx, fy);
+}
+
+// Sampling along an affine span in 16.16 fixed point with clamp addressing.
+template <bool Smooth>
+void AffineSpan(const Params& p, uint32_t* dst, float* dep, int32_t i0, int32_t i1, double z,
+                double dz, double tu, double tv, double dtu, double dtv) {
+    const Texture& t = p.tex;
+    auto fixed = [](double v) {
+        return int64_t(std::llround(std::clamp(v, -8.0e6, 8.0e6) * 65536.0));
+    };
+    int64_t fu = fixed(tu), fv = fixed(tv), du = fixed(dtu), dv = fixed(dtv);
+    // Nearest: floor(t + 0.5); bilinear: round to 1/256 of a texel.
+    const int64_t bias = Smooth ? 128 : 32768;
+    fu += bias;
+    fv += bias;
+    auto cx = [&t](int64_t x) { return int32_t(std::clamp<int64_t>(x, t.minX, t.maxX)); };
+    auto cy = [&t](int64_t y) { return int32_t(std::clamp<int64_t>(y, t.minY, t.maxY)); };
+    for (int32_t i = i0; i < i1; ++i, fu += du, fv += dv, z += dz) {
+        if (dep && !(float(z) <= dep[i])) {
+            continue;
+        }
+        uint32_t s;
+        if (!Smooth) {
+            s = t.pixels[size_t(cy(fv >> 16)) * size_t(t.stride) + size_t(cx(fu >> 16))];
+        } else {
+            int64_t su = fu >> 8, sv = fv >> 8;
+            uint32_t fx = uint32_t(su & 255), fy = uint32_t(sv & 255);
+            int64_t ix = su >> 8, iy = sv >> 8;
+            const uint32_t* row0 = t.pixels + size_t(cy(iy)) * size_t(t.stride);
+            int32_t x0 = cx(ix);
+            if ((fx | fy) == 0) {
+                s = row0[x0];
+            } else {
+                const uint32_t* row1 = t.pixels + size_t(cy(iy + 1)) * size_t(t.stride);
+                int32_t x1 = cx(ix + 1);
+                s = Bilinear(row0[x0], row0[x1], row1[x0], row1[x1], fx, fy);
+            }
+        }
+        if (dep && (s >> 24)) {
+            dep[i] = float(z);
+        }
+        dst[i] = p.op.Apply(dst[i], s);
+    }
 }
 
 inline uint32_t Modulate(uint32_t a, uint32_t b) {
@@ -209,6 +257,17 @@ void FillTriangle(const Params& p, const Vertex& a, const Vertex& b, const Verte
                 }
                 continue;
             }
+        }
+        if (!persp && !two && !p.wrap) {
+            double tu = (pu.dx * x0 + pu.dy * yc + pu.c) * p.tex.width - 0.5;
+            double tv = (pv.dx * x0 + pv.dy * yc + pv.c) * p.tex.height - 0.5;
+            double dtu = pu.dx * p.tex.width, dtv = pv.dx * p.tex.height;
+            if (p.smooth) {
+                AffineSpan<true>(p, dst, dep, i0, i1, z, pz.dx, tu, tv, dtu, dtv);
+            } else {
+                AffineSpan<false>(p, dst, dep, i0, i1, z, pz.dx, tu, tv, dtu, dtv);
+            }
+            continue;
         }
         double w = pw.dx * x0 + pw.dy * yc + pw.c;
         double u = pu.dx * x0 + pu.dy * yc + pu.c;
