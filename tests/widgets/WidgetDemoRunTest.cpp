@@ -35,6 +35,8 @@ protected:
         Run(5);
     }
     void TearDown() override {
+        // Run() would flush the deferred deletions when its loop ends.
+        app->FlushDeferredDeletes();
         app.reset();
         SetClock(nullptr);
     }
