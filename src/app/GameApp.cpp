@@ -6,6 +6,8 @@
 #include "graphics/SoftwareDisplay.h"
 #include "platform/Clock.h"
 #include "resources/manager/ResourceManager.h"
+#include "scene/CBaseMenu.h"
+#include "scene/CFade.h"
 #include "scene/SceneArchive.h"
 #include "scene/sObj.h"
 #include "widgets/Widget.h"
@@ -52,6 +54,11 @@ GameApp::~GameApp() {
             delete screen;
             screen = nullptr;
         }
+    }
+    if (fade) {
+        widgetManager->Detach(fade);
+        delete fade;
+        fade = nullptr;
     }
     if (gameDataOpen && resourceManager)
         resourceManager->DeleteGroup("");
@@ -101,6 +108,10 @@ void GameApp::StartUp() {
 
     SeedRandom(TickCount() * 12345u);
 
+    fade = new CFade();
+    fade->SetBounds(0, 0, width, height);
+    widgetManager->Attach(fade);
+
     if (!resourceManager->ParseManifest("data/data.xml")) {
         ShowFatalError(resourceManager->ErrorText());
         ExitNow(0);
@@ -110,6 +121,8 @@ void GameApp::StartUp() {
         ShowFatalError(resourceManager->ErrorText());
         ExitNow(0);
     }
+    fade->StartFadingIn(SCREEN_LOADING);
+    ShowScreen(SCREEN_LOADING, -1, 0);
     sharedCamera = Matrices3D::PerspectiveCamera(width, height);
 }
 
@@ -181,17 +194,28 @@ void GameApp::PlayMenuMusic() {
     musicPlayer->FadeInSong(0, 0, 0.02, false);
 }
 
-void GameApp::OnFocusGained() {}
+void GameApp::OnFocusGained() {
+    if (auto* level = dynamic_cast<CBaseMenu*>(screens[SCREEN_LEVEL]))
+        level->SetAppInactive(false);
+}
 
-void GameApp::OnFocusLost() {}
+void GameApp::OnFocusLost() {
+    if (auto* level = dynamic_cast<CBaseMenu*>(screens[SCREEN_LEVEL]))
+        level->SetAppInactive(true);
+}
 
 Widget* GameApp::GetScreen(int type) const {
     return (type >= 0 && type < kScreenSlots) ? screens[type] : nullptr;
 }
 
 void GameApp::ChangeScreen(int type, int removeType, int param) {
-    // Without the fade overlay the switch happens at once.
-    ShowScreen(type, removeType, param);
+    if (!fade) {
+        // Without the fade overlay the switch happens at once.
+        ShowScreen(type, removeType, param);
+        return;
+    }
+    widgetManager->MoveToFront(fade);
+    fade->Start(type, removeType, param);
 }
 
 void GameApp::ShowScreen(int type, int removeType, int param) {
@@ -216,12 +240,57 @@ void GameApp::ShowScreen(int type, int removeType, int param) {
         else
             delete screen;
     }
+    if (fade)
+        widgetManager->MoveToFront(fade);
+}
+
+std::string GameApp::LevelSceneName(bool bonus) const {
+    char name[64];
+    std::snprintf(name, sizeof name, bonus ? "LevelBonus%d%d" : "Level%d%d", currentLocation + 1,
+                  currentLevel + 1);
+    return name;
 }
 
 Widget* GameApp::CreateScreen(int type, int param, int* typeOut) {
     (void)param;
     *typeOut = type;
-    return nullptr;
+    const char* scene = nullptr;
+    switch (type) {
+    case SCREEN_LOADING:
+        scene = "mnLoading";
+        break;
+    case SCREEN_MAIN_MENU:
+        scene = "mnMainMenu";
+        break;
+    case SCREEN_MAP:
+        scene = "mnMapMenu";
+        break;
+    case SCREEN_WIN:
+        scene = "mnWin";
+        break;
+    case SCREEN_LEVEL: {
+        for (bool bonus : {false, true}) {
+            const std::string name = LevelSceneName(bonus);
+            if (SceneExists(name)) {
+                if (musicPlayer)
+                    musicPlayer->FadeOutSong(0, true, 0.1);
+                return new CBaseMenu(name);
+            }
+        }
+        // No level scene: the main menu instead.
+        *typeOut = SCREEN_MAIN_MENU;
+        if (screens[SCREEN_MAIN_MENU])
+            return nullptr;
+        scene = "mnMainMenu";
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    if (!gameDataOpen || !SceneExists(scene))
+        return nullptr;
+    // The screen's scene, shown and driven by the common screen base.
+    return new CBaseMenu(scene);
 }
 
 void GameApp::AttachScreen(int type, Widget* screen) {

@@ -51,6 +51,11 @@ public:
     void PlayLocationMusic();
     void PlayMenuMusic();
 
+    // "Level%d%d" or "LevelBonus%d%d" of the current location and level.
+    std::string LevelSceneName(bool bonus) const;
+    // Music track of the current location: 1, 2 or 3.
+    int LocationTrack() const;
+
     // The screen of a type, or null.
     Widget* GetScreen(int type) const;
 
@@ -59,6 +64,8 @@ public:
     bool gameDataOpen = false;
     // The current player's location index (0-based), chooses the level music.
     int currentLocation = 0;
+    // The current player's level index within the location (0-based).
+    int currentLevel = 0;
 
     CFade* fade = nullptr;
     std::array<Widget*, kScreenSlots> screens{};
@@ -74,8 +81,6 @@ protected:
     // Sizes a new screen to the logical screen and attaches it.
     void AttachScreen(int type, Widget* screen);
     void BuildScreenMatrices();
-    // Music track of the current location: 1, 2 or 3.
-    int LocationTrack() const;
 };
 
 // The game's pointer to its application (set at the start of StartUp).
