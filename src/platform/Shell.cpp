@@ -71,24 +71,37 @@ bool IsSafeUrl(std::string_view url) {
     return true;
 }
 
-std::optional<std::string> ReadInternetShortcut(const std::string& path) {
-    std::ifstream in(ResolvePathCaseInsensitive(path), std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string line;
+std::optional<std::string> ParseInternetShortcut(std::string_view text) {
     bool inSection = false;
-    size_t lines = 0;
-    while (std::getline(in, line) && ++lines < 10000) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+            line.remove_suffix(1);
         if (!line.empty() && line[0] == '[') {
             inSection = StartsWithNoCase(line, "[internetshortcut]");
             continue;
         }
         if (inSection && StartsWithNoCase(line, "url="))
-            return line.substr(4);
+            return std::string(line.substr(4));
     }
     return std::nullopt;
+}
+
+std::optional<std::string> ReadInternetShortcut(const std::string& path) {
+    // Shortcut files are a few lines; anything much larger is not one.
+    constexpr std::streamsize kMaxSize = 64 * 1024;
+    std::ifstream in(ResolvePathCaseInsensitive(path), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string text(static_cast<size_t>(kMaxSize), '\0');
+    in.read(text.data(), kMaxSize);
+    text.resize(static_cast<size_t>(in.gcount()));
+    return ParseInternetShortcut(text);
 }
 
 LinkResult OpenLinkTarget(const std::string& target) {

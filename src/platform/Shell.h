@@ -16,6 +16,9 @@ namespace Tovo {
 // characters or spaces.
 bool IsSafeUrl(std::string_view url);
 
+// The URL in the text of an internet-shortcut file, or nothing.
+std::optional<std::string> ParseInternetShortcut(std::string_view text);
+
 // The URL of an internet-shortcut file ("[InternetShortcut]" section, line
 // "URL=..."), or nothing when the file cannot be read or has none.
 std::optional<std::string> ReadInternetShortcut(const std::string& path);
