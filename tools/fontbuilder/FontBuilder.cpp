@@ -377,7 +377,12 @@ bool Build(const Options& options, BuiltFont& font, std::string& error) {
             shelf = std::max(shelf, mask.height);
         }
     }
-    font.atlasWidth = atlasWidth;
+    // The image is only as wide as the glyphs need.
+    int usedWidth = 1;
+    for (const BuiltLayer& layer : font.layers)
+        for (const LayerGlyph& glyph : layer.glyphs)
+            usedWidth = std::max(usedWidth, glyph.x + glyph.width + 1);
+    font.atlasWidth = usedWidth;
     font.atlasHeight = y + shelf + 1;
     font.atlas.assign(size_t(font.atlasWidth) * font.atlasHeight, 0);
     for (size_t l = 0; l < font.layers.size(); ++l) {
