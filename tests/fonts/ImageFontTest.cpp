@@ -203,6 +203,26 @@ TEST_F(ImageFontTest, ScaleTwoDoublesMetricsAndGlyphs) {
     EXPECT_EQ(target.blits[0].source->width, 20 + 16);
 }
 
+TEST_F(ImageFontTest, ScaledStripKeepsColourOrTurnsWhite)
+{
+    AddImage("red.png", 40, 10, 0x80FF2000);
+    auto font = Load("LayerSetImage Face 'red.png';");
+    ASSERT_TRUE(font->IsLoaded());
+    for (bool white : {false, true}) {
+        font->SetWhiteGlyphs(white);
+        font->ChangeScale(1.5);
+        RecordingImage target(100, 100);
+        Graphics g(&target);
+        font->RenderText(g, 0, 20, "A", Color::White, g.ClipRect());
+        ASSERT_EQ(target.blits.size(), 1u);
+        auto* strip = dynamic_cast<MemoryImage*>(target.blits[0].source);
+        ASSERT_NE(strip, nullptr);
+        const Rect& r = target.blits[0].sourceRect;
+        EXPECT_EQ(r, Rect(0, 0, 15, 15));
+        EXPECT_EQ(strip->PixelAt(r.x + 7, r.y + 7), white ? 0x80FFFFFFu : 0x80FF2000u);
+    }
+}
+
 TEST_F(ImageFontTest, LayerPointSizeScalesWithFontPointSize) {
     auto font = Load("LayerSetPointSize Face 12;");
     ASSERT_TRUE(font->IsLoaded());
