@@ -90,47 +90,91 @@ inline uint32_t Sample(const Texture& t, double u, double v, bool smooth, bool w
     return Bilinear(row0[x0], row0[x1], row1[x0], row1[x1], fx, fy);
 }
 
+// Depths within this distance count as equal, so that later draws at the
+// same depth cover earlier ones despite rounding between triangles.
+constexpr float kDepthEpsilon = 1e-5f;
+
+// One span: depth test, texel fetch, blend. Fetch maps a pixel index to a
+// source pixel; Op blends it onto the target pixel.
+template <typename Fetch, typename Op>
+inline void Span(uint32_t* dst, float* dep, int32_t i0, int32_t i1, float z0, float dz, Fetch fetch,
+                 Op op) {
+    if (!dep) {
+        for (int32_t i = i0; i < i1; ++i) {
+            dst[i] = op(dst[i], fetch(i));
+        }
+        return;
+    }
+    for (int32_t i = i0; i < i1; ++i) {
+        float z = z0 + dz * float(i - i0);
+        if (!(z <= dep[i] + kDepthEpsilon)) {
+            continue;
+        }
+        uint32_t s = fetch(i);
+        if (s >> 24) {
+            dep[i] = z;
+        }
+        dst[i] = op(dst[i], s);
+    }
+}
+
+// Picks a specialised blend for the common cases.
+template <typename Fetch>
+inline void RunSpan(const Params& p, uint32_t* dst, float* dep, int32_t i0, int32_t i1, float z0,
+                    float dz, Fetch fetch) {
+    const Blend::PixelOp& op = p.op;
+    if (op.mode == BlendNormal && op.white && op.targetOpaque) {
+        Span(dst, dep, i0, i1, z0, dz, fetch, [](uint32_t d, uint32_t s) {
+            uint32_t sa = s >> 24;
+            return sa == 255 ? s : (sa == 0 ? d : Blend::OverOpaque(d, s, sa));
+        });
+    } else if (op.mode == BlendAdditive && op.white && op.sourceHasAlpha) {
+        Span(dst, dep, i0, i1, z0, dz, fetch, [](uint32_t d, uint32_t s) {
+            uint32_t sa = s >> 24;
+            if (sa == 0) {
+                return d;
+            }
+            return Blend::AddSat(d, (Blend::R(s) * sa) >> 8, (Blend::G(s) * sa) >> 8,
+                                 (Blend::B(s) * sa) >> 8);
+        });
+    } else {
+        Span(dst, dep, i0, i1, z0, dz, fetch,
+             [&op](uint32_t d, uint32_t s) { return op.Apply(d, s); });
+    }
+}
+
 // Sampling along an affine span in 16.16 fixed point with clamp addressing.
 template <bool Smooth>
-void AffineSpan(const Params& p, uint32_t* dst, float* dep, int32_t i0, int32_t i1, double z,
-                double dz, double tu, double tv, double dtu, double dtv) {
+void AffineSpan(const Params& p, uint32_t* dst, float* dep, int32_t i0, int32_t i1, float z0,
+                float dz, double tu, double tv, double dtu, double dtv) {
     const Texture& t = p.tex;
     auto fixed = [](double v) {
         return int64_t(std::llround(std::clamp(v, -8.0e6, 8.0e6) * 65536.0));
     };
-    int64_t fu = fixed(tu), fv = fixed(tv), du = fixed(dtu), dv = fixed(dtv);
     // Nearest: floor(t + 0.5); bilinear: round to 1/256 of a texel.
     const int64_t bias = Smooth ? 128 : 32768;
-    fu += bias;
-    fv += bias;
+    const int64_t fu0 = fixed(tu) + bias, fv0 = fixed(tv) + bias;
+    const int64_t du = fixed(dtu), dv = fixed(dtv);
     auto cx = [&t](int64_t x) { return int32_t(std::clamp<int64_t>(x, t.minX, t.maxX)); };
     auto cy = [&t](int64_t y) { return int32_t(std::clamp<int64_t>(y, t.minY, t.maxY)); };
-    for (int32_t i = i0; i < i1; ++i, fu += du, fv += dv, z += dz) {
-        if (dep && !(float(z) <= dep[i])) {
-            continue;
-        }
-        uint32_t s;
+    RunSpan(p, dst, dep, i0, i1, z0, dz, [&](int32_t i) -> uint32_t {
+        int64_t k = i - i0;
+        int64_t fu = fu0 + du * k, fv = fv0 + dv * k;
         if (!Smooth) {
-            s = t.pixels[size_t(cy(fv >> 16)) * size_t(t.stride) + size_t(cx(fu >> 16))];
-        } else {
-            int64_t su = fu >> 8, sv = fv >> 8;
-            uint32_t fx = uint32_t(su & 255), fy = uint32_t(sv & 255);
-            int64_t ix = su >> 8, iy = sv >> 8;
-            const uint32_t* row0 = t.pixels + size_t(cy(iy)) * size_t(t.stride);
-            int32_t x0 = cx(ix);
-            if ((fx | fy) == 0) {
-                s = row0[x0];
-            } else {
-                const uint32_t* row1 = t.pixels + size_t(cy(iy + 1)) * size_t(t.stride);
-                int32_t x1 = cx(ix + 1);
-                s = Bilinear(row0[x0], row0[x1], row1[x0], row1[x1], fx, fy);
-            }
+            return t.pixels[size_t(cy(fv >> 16)) * size_t(t.stride) + size_t(cx(fu >> 16))];
         }
-        if (dep && (s >> 24)) {
-            dep[i] = float(z);
+        int64_t su = fu >> 8, sv = fv >> 8;
+        uint32_t fx = uint32_t(su & 255), fy = uint32_t(sv & 255);
+        int64_t ix = su >> 8, iy = sv >> 8;
+        const uint32_t* row0 = t.pixels + size_t(cy(iy)) * size_t(t.stride);
+        int32_t x0 = cx(ix);
+        if ((fx | fy) == 0) {
+            return row0[x0];
         }
-        dst[i] = p.op.Apply(dst[i], s);
-    }
+        const uint32_t* row1 = t.pixels + size_t(cy(iy + 1)) * size_t(t.stride);
+        int32_t x1 = cx(ix + 1);
+        return Bilinear(row0[x0], row0[x1], row1[x0], row1[x1], fx, fy);
+    });
 }
 
 inline uint32_t Modulate(uint32_t a, uint32_t b) {
@@ -242,19 +286,9 @@ void FillTriangle(const Params& p, const Vertex& a, const Vertex& b, const Verte
             bool inside = !p.wrap && iv >= p.tex.minY && iv <= p.tex.maxY && iu >= p.tex.minX &&
                           iu + (i1 - i0) - 1 <= p.tex.maxX;
             if (aligned && inside) {
-                const uint32_t* src = p.tex.pixels + size_t(iv) * size_t(p.tex.stride) + iu;
-                for (int32_t i = i0; i < i1; ++i, z += pz.dx) {
-                    uint32_t s = src[i - i0];
-                    if (dep) {
-                        if (!(float(z) <= dep[i])) {
-                            continue;
-                        }
-                        if (s >> 24) {
-                            dep[i] = float(z);
-                        }
-                    }
-                    dst[i] = p.op.Apply(dst[i], s);
-                }
+                const uint32_t* src = p.tex.pixels + size_t(iv) * size_t(p.tex.stride) + iu - i0;
+                RunSpan(p, dst, dep, i0, i1, float(z), float(pz.dx),
+                        [src](int32_t i) { return src[i]; });
                 continue;
             }
         }
@@ -263,9 +297,9 @@ void FillTriangle(const Params& p, const Vertex& a, const Vertex& b, const Verte
             double tv = (pv.dx * x0 + pv.dy * yc + pv.c) * p.tex.height - 0.5;
             double dtu = pu.dx * p.tex.width, dtv = pv.dx * p.tex.height;
             if (p.smooth) {
-                AffineSpan<true>(p, dst, dep, i0, i1, z, pz.dx, tu, tv, dtu, dtv);
+                AffineSpan<true>(p, dst, dep, i0, i1, float(z), float(pz.dx), tu, tv, dtu, dtv);
             } else {
-                AffineSpan<false>(p, dst, dep, i0, i1, z, pz.dx, tu, tv, dtu, dtv);
+                AffineSpan<false>(p, dst, dep, i0, i1, float(z), float(pz.dx), tu, tv, dtu, dtv);
             }
             continue;
         }
@@ -276,7 +310,7 @@ void FillTriangle(const Params& p, const Vertex& a, const Vertex& b, const Verte
         double sv = two ? psv.dx * x0 + psv.dy * yc + psv.c : 0.0;
         for (int32_t i = i0; i < i1;
              ++i, z += pz.dx, w += pw.dx, u += pu.dx, v += pv.dx, su += psu.dx, sv += psv.dx) {
-            if (dep && !(float(z) <= dep[i])) {
+            if (dep && !(float(z) <= dep[i] + kDepthEpsilon)) {
                 continue;
             }
             double tu = u, tv = v;
