@@ -210,6 +210,18 @@ inline std::vector<uint8_t> MakeMod() {
     return out;
 }
 
+// MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, stereo) whose side information
+// is all zero: valid MP3 data that decodes to 1152 silent frames each.
+inline std::vector<uint8_t> MakeSilentMp3(int frames) {
+    std::vector<uint8_t> out;
+    for (int i = 0; i < frames; ++i) {
+        for (uint8_t b : {0xFF, 0xFB, 0x90, 0x00})
+            out.push_back(b);
+        out.resize(out.size() + 413, 0);
+    }
+    return out;
+}
+
 // Root mean square of one channel of interleaved stereo frames [from, to).
 inline double Rms(const std::vector<float>& stereo, int channel, size_t from = 0,
                   size_t to = SIZE_MAX) {

@@ -173,6 +173,21 @@ TEST_F(MusicTest, TrackerModulePlays) {
     EXPECT_EQ(Rms(Run(10), 0, 441 * 2), 0.0);
 }
 
+TEST_F(MusicTest, ExtensionChoosesTheDecoder) {
+    // The extension decides, in any letter case; unknown extensions are modules.
+    WriteFile(folder / "a.MP3", MakeSilentMp3(20));
+    WriteFile(folder / "b.Ogg", MakeOgg(Sine(22050, 1, 2205, 440)));
+    WriteFile(folder / "c.xm.mod", MakeMod());
+    WriteFile(folder / "d.ogg", MakeMod());
+    EXPECT_TRUE(music.LoadSong(0, folder / "a.MP3"));
+    EXPECT_TRUE(music.LoadSong(1, folder / "b.Ogg"));
+    EXPECT_TRUE(music.LoadSong(2, folder / "c.xm.mod"));
+    EXPECT_FALSE(music.LoadSong(3, folder / "d.ogg"));
+    // A failed load under a used id leaves no song behind.
+    EXPECT_FALSE(music.LoadSong(0, folder / "d.ogg"));
+    EXPECT_FALSE(music.IsSongLoaded(0));
+}
+
 TEST(MusicInterfaceBase, IsSilentAndHarmless) {
     MusicInterface silent;
     EXPECT_FALSE(silent.LoadSong(0, "data/sound/menu.ogg"));

@@ -92,6 +92,26 @@ TEST_F(SoundManagerTest, WavIsPreferredOverOggAndAu) {
     EXPECT_FALSE(std::filesystem::exists(manager->CachePathFor(Source("both"))));
 }
 
+TEST_F(SoundManagerTest, Mp3IsTriedOnlyWhenEnabledAndBeforeOgg) {
+    WorkingFolder cwd(folder.Path());
+    WriteFile("fx/door.mp3", MakeSilentMp3(10));
+    WriteFile("fx/door.ogg", MakeOgg(Sine(22050, 1, 2205, 440)));
+    ASSERT_TRUE(manager->LoadSampleAt(0, "fx/door"));
+    EXPECT_EQ(manager->SampleData(0)->rate, 22050); // MP3 disabled: the Ogg file
+
+    SoundManagerOptions options;
+    options.useMp3 = true;
+    options.dataFolder = (folder.Path() / "mp3data").string();
+    MixerSoundManager withMp3(mixer, options);
+    ASSERT_TRUE(withMp3.LoadSampleAt(0, "fx/door"));
+    EXPECT_EQ(withMp3.SampleData(0)->rate, 44100);
+    EXPECT_EQ(withMp3.SampleData(0)->Frames(), 10u * 1152);
+    const std::vector<uint8_t> cache = ReadFile(withMp3.CachePathFor("fx/door"));
+    const std::optional<WavFile> cached = ParseWav(cache.data(), cache.size());
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->dependencyPath, "fx/door.mp3");
+}
+
 TEST_F(SoundManagerTest, CachePathsStayInsideTheCacheFolder) {
     const std::string base = (folder.Path() / "appdata").string() + "/cached/";
     EXPECT_EQ(manager->CachePathFor("data\\sound\\click"), base + "data/sound/click.wav");
