@@ -48,7 +48,7 @@ TEST_F(FontBuilderTest, BuiltFontLoadsAndMeasuresWhatWasRecorded) {
     FontBuilder::Options options;
     options.fontFile = kFace;
     options.pixelSize = 20;
-    FontBuilder::LayerSpec shadow;
+    FontBuilder::LayerStyle shadow;
     std::string error;
     ASSERT_TRUE(FontBuilder::ParseLayer("shadow:2,2,2,0.5", shadow, error));
     options.layers.push_back(shadow);
@@ -84,7 +84,7 @@ TEST_F(FontBuilderTest, DrawsLatinAndCyrillicWords) {
     FontBuilder::Options options;
     options.fontFile = kFace;
     options.pixelSize = 28;
-    FontBuilder::LayerSpec shadow, outline;
+    FontBuilder::LayerStyle shadow, outline;
     std::string error;
     ASSERT_TRUE(FontBuilder::ParseLayer("shadow:3,3,3", shadow, error));
     ASSERT_TRUE(FontBuilder::ParseLayer("outline:1,102040", outline, error));
@@ -179,7 +179,7 @@ TEST_F(FontBuilderTest, RejectsBadInput) {
     options.pixelSize = 2;
     EXPECT_FALSE(FontBuilder::Build(options, built, error));
 
-    FontBuilder::LayerSpec layer;
+    FontBuilder::LayerStyle layer;
     for (const char* bad : {"shadow:1,2", "shadow:a,b,c", "outline:0", "outline:2,GGHHII", "glow:3",
                             "shadow:1,1,1,2"})
         EXPECT_FALSE(FontBuilder::ParseLayer(bad, layer, error)) << bad;

@@ -203,8 +203,7 @@ TEST_F(ImageFontTest, ScaleTwoDoublesMetricsAndGlyphs) {
     EXPECT_EQ(target.blits[0].source->width, 20 + 16);
 }
 
-TEST_F(ImageFontTest, ScaledStripKeepsColourOrTurnsWhite)
-{
+TEST_F(ImageFontTest, ScaledStripKeepsColourOrTurnsWhite) {
     AddImage("red.png", 40, 10, 0x80FF2000);
     auto font = Load("LayerSetImage Face 'red.png';");
     ASSERT_TRUE(font->IsLoaded());

@@ -183,8 +183,8 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 
 } // namespace
 
-bool ParseLayer(const std::string& text, LayerSpec& layer, std::string& error) {
-    layer = LayerSpec();
+bool ParseLayer(const std::string& text, LayerStyle& layer, std::string& error) {
+    layer = LayerStyle();
     const size_t colon = text.find(':');
     const std::string kind = text.substr(0, colon);
     const std::vector<std::string> args = colon == std::string::npos
@@ -196,11 +196,11 @@ bool ParseLayer(const std::string& text, LayerSpec& layer, std::string& error) {
         return !s.empty() && *end == '\0' && layer.opacity >= 0.0 && layer.opacity <= 1.0;
     };
     if (kind == "face" && args.empty()) {
-        layer.kind = LayerSpec::Face;
+        layer.kind = LayerStyle::Face;
         return true;
     }
     if (kind == "shadow" && (args.size() == 3 || args.size() == 4)) {
-        layer.kind = LayerSpec::Shadow;
+        layer.kind = LayerStyle::Shadow;
         layer.opacity = 0.6;
         if (ParseInt(args[0], layer.offsetX) && ParseInt(args[1], layer.offsetY) &&
             ParseInt(args[2], layer.radius) && layer.radius >= 0 && layer.radius <= 32 &&
@@ -208,7 +208,7 @@ bool ParseLayer(const std::string& text, LayerSpec& layer, std::string& error) {
             return true;
     }
     if (kind == "outline" && !args.empty() && args.size() <= 3) {
-        layer.kind = LayerSpec::Outline;
+        layer.kind = LayerStyle::Outline;
         bool ok = ParseInt(args[0], layer.radius) && layer.radius >= 1 && layer.radius <= 32;
         if (ok && args.size() >= 2) {
             char* end = nullptr;
@@ -310,24 +310,24 @@ bool Build(const Options& options, BuiltFont& font, std::string& error) {
     }
 
     // Layers, bottom first, the face always on top.
-    std::vector<LayerSpec> specs;
-    for (const auto& spec : options.layers)
-        if (spec.kind != LayerSpec::Face)
-            specs.push_back(spec);
-    specs.push_back(LayerSpec());
+    std::vector<LayerStyle> styles;
+    for (const auto& style : options.layers)
+        if (style.kind != LayerStyle::Face)
+            styles.push_back(style);
+    styles.push_back(LayerStyle());
     int shadows = 0, outlines = 0;
     std::vector<std::vector<Mask>> layerMasks;
-    for (const auto& spec : specs) {
+    for (const auto& style : styles) {
         BuiltLayer layer;
-        layer.spec = spec;
-        switch (spec.kind) {
-        case LayerSpec::Face:
+        layer.style = style;
+        switch (style.kind) {
+        case LayerStyle::Face:
             layer.name = "Face";
             break;
-        case LayerSpec::Shadow:
+        case LayerStyle::Shadow:
             layer.name = shadows++ ? "Shadow" + std::to_string(shadows) : "Shadow";
             break;
-        case LayerSpec::Outline:
+        case LayerStyle::Outline:
             layer.name = outlines++ ? "Outline" + std::to_string(outlines) : "Outline";
             break;
         }
@@ -335,14 +335,14 @@ bool Build(const Options& options, BuiltFont& font, std::string& error) {
         for (int c = 0; c < 256; ++c) {
             if (!font.present[c] || masks[c].width == 0 || masks[c].height == 0)
                 continue;
-            if (spec.kind == LayerSpec::Face)
+            if (style.kind == LayerStyle::Face)
                 effect[c] = masks[c];
-            else if (spec.kind == LayerSpec::Outline)
-                effect[c] = Trim(Dilate(masks[c], spec.radius));
+            else if (style.kind == LayerStyle::Outline)
+                effect[c] = Trim(Dilate(masks[c], style.radius));
             else {
-                effect[c] = Trim(Blur(masks[c], spec.radius));
-                effect[c].left += spec.offsetX;
-                effect[c].top -= spec.offsetY;
+                effect[c] = Trim(Blur(masks[c], style.radius));
+                effect[c].left += style.offsetX;
+                effect[c].top -= style.offsetY;
             }
         }
         font.layers.push_back(layer);
@@ -456,10 +456,10 @@ std::string Descriptor(const BuiltFont& font, const std::string& imageName) {
         out << ");\n";
         if (!font.kerning.empty())
             out << "LayerSetKerningPairs " << n << " KerningPairs KerningValues;\n";
-        if (layer.spec.kind != LayerSpec::Face) {
+        if (layer.style.kind != LayerStyle::Face) {
             // A fixed colour: the drawing colour only contributes its alpha.
-            const uint32_t rgb = layer.spec.rgb;
-            out << "LayerSetColorMult " << n << " (0 0 0 " << FormatNumber(layer.spec.opacity)
+            const uint32_t rgb = layer.style.rgb;
+            out << "LayerSetColorMult " << n << " (0 0 0 " << FormatNumber(layer.style.opacity)
                 << ");\n";
             out << "LayerSetColorAdd " << n << " (" << FormatNumber(((rgb >> 16) & 0xFF) / 255.0)
                 << " " << FormatNumber(((rgb >> 8) & 0xFF) / 255.0) << " "
@@ -577,7 +577,7 @@ int RunCommandLine(int argc, char** argv) {
         } else if (arg == "--shadow" || arg == "--outline") {
             if (!value(text))
                 return 2;
-            LayerSpec layer;
+            LayerStyle layer;
             std::string error;
             if (!ParseLayer(arg.substr(2) + ":" + text, layer, error)) {
                 std::cerr << "fontbuilder: " << error << "\n";

@@ -9,7 +9,7 @@
 namespace Tovo::FontBuilder {
 
 // One layer of the bitmap font, drawn bottom to top in the order given.
-struct LayerSpec {
+struct LayerStyle {
     enum Kind { Face, Shadow, Outline };
     Kind kind = Face;
     int offsetX = 0; // shadow displacement in pixels
@@ -22,10 +22,10 @@ struct LayerSpec {
 struct Options {
     std::string fontFile;
     int faceIndex = 0;
-    int pixelSize = 0;             // em size in pixels
-    int pointSize = 0;             // default point size written to the descriptor (0: pixelSize)
-    std::vector<LayerSpec> layers; // empty: one face layer
-    std::string chars;             // code page 1251 bytes; empty: all the face has
+    int pixelSize = 0;              // em size in pixels
+    int pointSize = 0;              // default point size written to the descriptor (0: pixelSize)
+    std::vector<LayerStyle> layers; // empty: one face layer
+    std::string chars;              // code page 1251 bytes; empty: all the face has
     int atlasWidth = 1024;
 };
 
@@ -35,7 +35,7 @@ struct LayerGlyph {
 };
 
 struct BuiltLayer {
-    LayerSpec spec;
+    LayerStyle style;
     std::string name;
     LayerGlyph glyphs[256];
 };
@@ -66,7 +66,7 @@ bool WritePng(const std::string& path, const BuiltFont& font, std::string& error
 
 // Parses "shadow:DX,DY,BLUR[,OPACITY]", "outline:WIDTH[,RRGGBB[,OPACITY]]" or
 // "face".
-bool ParseLayer(const std::string& text, LayerSpec& layer, std::string& error);
+bool ParseLayer(const std::string& text, LayerStyle& layer, std::string& error);
 
 int RunCommandLine(int argc, char** argv);
 

@@ -208,7 +208,7 @@ void SysFont::Open() {
     impl_->oblique = choice.oblique;
 
     // Vertical metrics as the system reports them: ascent and descent from
-    // the face's Windows metrics when present, else from its ascender and
+    // the face's usWinAscent and usWinDescent when present, else from its ascender and
     // descender, scaled to the pixel size and rounded up.
     const double scale = double(pixelHeight_) / face->units_per_EM;
     int fontAscent = int(std::ceil(face->ascender * scale));
