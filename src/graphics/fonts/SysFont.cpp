@@ -186,7 +186,7 @@ std::string SysFont::FaceFile() const {
 void SysFont::Open() {
     impl_ = std::make_unique<Impl>();
     ascent = height = ascentPadding = lineSpacingOffset = 0;
-    pixelHeight_ = std::clamp(pointSize_ * dpi_ / 72, 0, 1000);
+    pixelHeight_ = int(std::clamp<int64_t>(int64_t(pointSize_) * dpi_ / 72, 0, 1000));
     if (pixelHeight_ <= 0)
         return;
     const FaceChoice choice = ChooseFace(faceName_, bold_, italic_);
