@@ -1,0 +1,5 @@
+#include "SceneRender.h"
+
+int main(int argc, char** argv) {
+    return Tovo::SceneRender::RunCommandLine(argc, argv);
+}
