@@ -377,7 +377,7 @@ void MixerMusicInterface::FeederLoop() {
     std::unique_lock<std::mutex> lock(mLock);
     while (!mQuit) {
         for (auto& [id, song] : mSongs)
-            Fill(*song, kDecodeChunk * 2);
+            Fill(*song, kDecodeChunk);
         mWake.wait_for(lock, std::chrono::milliseconds(15));
     }
 }

@@ -4,7 +4,6 @@
 #include "audio/Mixer.h"
 #include "audio/MixerMusicInterface.h"
 #include "audio/MixerSoundManager.h"
-#include "audio/SoundDecoders.h"
 #include "audio/SoundInstance.h"
 
 #include <cmath>
@@ -58,11 +57,35 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 // A plain PCM WAV file: the generated inputs and the rendered output.
 std::vector<uint8_t> PlainWav(const PcmData& pcm) {
-    std::vector<uint8_t> file = BuildCacheWav(pcm, "", 0, 0);
-    // Drop the cache chunks: keep RIFF header, "fmt " and "data".
-    std::vector<uint8_t> out(file.begin(), file.begin() + 36);
-    const size_t data = file.size() - pcm.bytes.size() - 8;
-    out.insert(out.end(), file.begin() + static_cast<long>(data), file.end());
+    std::vector<uint8_t> out;
+    auto id = [&](const char* text) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(text[i]));
+    };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    const auto length = static_cast<uint32_t>(pcm.bytes.size());
+    id("RIFF");
+    u32(length + 36);
+    id("WAVE");
+    id("fmt ");
+    u32(16);
+    u16(1);
+    u16(static_cast<uint16_t>(pcm.channels));
+    u32(static_cast<uint32_t>(pcm.rate));
+    u32(static_cast<uint32_t>(pcm.rate * pcm.BlockAlign()));
+    u16(static_cast<uint16_t>(pcm.BlockAlign()));
+    u16(static_cast<uint16_t>(pcm.bits));
+    id("data");
+    u32(length);
+    for (uint8_t b : pcm.bytes)
+        out.push_back(b);
     return out;
 }
 
