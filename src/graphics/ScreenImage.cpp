@@ -47,6 +47,7 @@ void ScreenImage::ClearDepth() {
         std::fill(row + r.x, row + r.Right(), 1.0f);
     }
     depthDirty = Rect();
+    depthUniform = true;
 }
 
 void ScreenImage::Begin3D(const Matrix4& w, const Matrix4& p, const Matrix4& v) {
@@ -126,10 +127,6 @@ void ScreenImage::DrawStrip(const Draw3D& d, const Vertex3D* vertices, int trian
     p.smooth = d.smooth;
     p.wrap = d.wrap;
     p.pixelCentre = 0.5f;
-    if (depthTest) {
-        p.depth = depth.data();
-        p.depthDirty = &depthDirty;
-    }
     const float halfW = width * 0.5f, halfH = height * 0.5f;
     for (int t = 0; t < triangleCount; ++t) {
         const Vertex3D* tri = vertices + t;
@@ -179,6 +176,20 @@ void ScreenImage::DrawStrip(const Draw3D& d, const Vertex3D* vertices, int trian
             r.v = v.v * attr;
             r.su = v.su * attr;
             r.sv = v.sv * attr;
+        }
+        // While every depth drawn equals the cleared value the buffer stays
+        // uniform, and drawing at that depth needs neither test nor write.
+        bool atClearDepth = true;
+        for (int k = 0; k < n; ++k) {
+            atClearDepth = atClearDepth && rv[k].z == 1.0f;
+        }
+        if (depthTest && !(depthUniform && atClearDepth)) {
+            depthUniform = false;
+            p.depth = depth.data();
+            p.depthDirty = &depthDirty;
+        } else {
+            p.depth = nullptr;
+            p.depthDirty = nullptr;
         }
         for (int k = 1; k + 1 < n; ++k) {
             Raster::FillTriangle(p, rv[0], rv[k], rv[k + 1]);

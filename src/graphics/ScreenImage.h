@@ -71,6 +71,7 @@ private:
     std::vector<SavedTransforms> savedTransforms;
     std::vector<float> depth;
     Rect depthDirty;
+    bool depthUniform = true; // every depth value is the cleared 1.0
 };
 
 } // namespace Tovo

@@ -233,6 +233,18 @@ TEST_F(Screen3D, DepthTestKeepsNearerPixelsButEqualDepthsCover) {
     DrawDepthQuad(g, &green, 0, 0, W, H, 0.5f, 0.5f);
     EXPECT_EQ(p[(H / 2) * W + W / 2], 0xFF00FF00u);
     g.End3D();
+
+    // Screen set-up: quads at the far depth first, then a nearer one, then
+    // the far depth again, which only shows where nothing nearer was drawn.
+    g.Begin3D(Matrices3D::Screen(W, H));
+    DrawDepthQuad(g, &red, 0, 0, W, H, 1.0f, 1.0f);
+    DrawDepthQuad(g, &green, 0, 0, W, H, 1.0f, 1.0f);
+    DrawDepthQuad(g, &blue, 0, 0, 8, 8, 0.5f, 0.5f);
+    DrawDepthQuad(g, &red, 0, 0, 16, 16, 1.0f, 1.0f);
+    g.End3D();
+    EXPECT_EQ(p[0], 0xFF0000FFu);
+    EXPECT_EQ(p[8 * W + 8], 0xFFFF0000u);
+    EXPECT_EQ(p[20 * W + 20], 0xFF00FF00u);
 }
 
 TEST_F(Screen3D, QuadsStayInsideTheClipAndSurviveTheEyePlane) {
