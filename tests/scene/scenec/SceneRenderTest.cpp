@@ -37,7 +37,9 @@ protected:
             GTEST_SKIP() << "DejaVu Sans is not installed";
         }
         const char* source = std::getenv("TOVO_TEST_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
+        if (source == nullptr) {
+            source = TOVO_SOURCE_ROOT;
+        }
         saved = std::filesystem::current_path();
         folder = std::filesystem::path(::testing::TempDir()) / "tovo_scene_render";
         std::filesystem::remove_all(folder);
