@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <vorbis/vorbisenc.h>
@@ -21,7 +21,8 @@ public:
     TempFolder() {
         static int counter = 0;
         mPath = std::filesystem::temp_directory_path() /
-                ("tovo_audio_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+                ("tovo_audio_" + std::to_string(std::random_device{}()) + "_" +
+                 std::to_string(++counter));
         std::filesystem::remove_all(mPath);
         std::filesystem::create_directories(mPath);
     }
