@@ -196,6 +196,12 @@ public:
     void UpdatePresentationRect();
     // Whether a window of the logical size fits the desktop.
     bool WindowFitsDesktop() const;
+    // The desktop's usable area: simulatedDesktop when set, else the system's.
+    bool DesktopArea(Rect* area) const;
+    // Where a window of the logical size goes in windowed mode: the preferred
+    // position kept 4 pixels inside the work area, or centred horizontally
+    // and at 0.382 of the free height without a preference.
+    Point WindowPosition(const Rect& workArea) const;
 
     // Settings and string table.
     std::string LookUpString(const std::string& key, const std::string& fallback) const;
@@ -379,6 +385,8 @@ public:
     bool displayLost = false;
     uint32_t lastRecoveryAttempt = 0;
     bool headless = false;
+    // A desktop area used instead of the system's (tests); empty when unused.
+    Rect simulatedDesktop{};
     // Screenshot written when the program quits (TOVO_SCREENSHOT).
     std::string screenshotPath;
     // Orderly quit after this many milliseconds of loop time (0: never).

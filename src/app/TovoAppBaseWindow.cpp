@@ -50,13 +50,39 @@ constexpr int kDebugChordKey = 'D';
 
 // ---- Main window and display ----------------------------------------------------------
 
-bool TovoAppBase::WindowFitsDesktop() const {
-    if (headless)
+bool TovoAppBase::DesktopArea(Rect* area) const {
+    if (!simulatedDesktop.IsEmpty()) {
+        *area = simulatedDesktop;
         return true;
+    }
+    if (headless)
+        return false;
     int x, y, w, h;
     if (!PlatformWindow::DesktopWorkArea(&x, &y, &w, &h))
+        return false;
+    *area = Rect{x, y, w, h};
+    return true;
+}
+
+bool TovoAppBase::WindowFitsDesktop() const {
+    Rect area;
+    if (!DesktopArea(&area))
         return true;
-    return width < w && height < h;
+    return width < area.width && height < area.height;
+}
+
+Point TovoAppBase::WindowPosition(const Rect& work) const {
+    if (preferredX == -1) {
+        return Point{work.x + (work.width - width) / 2,
+                     work.y + static_cast<int>(0.382 * (work.height - height))};
+    }
+    int x = std::max(preferredX, work.x + 4);
+    int y = std::max(preferredY, work.y + 4);
+    if (x + width >= work.x + work.width - 4)
+        x = work.x + work.width - 4 - width;
+    if (y + height >= work.y + work.height - 4)
+        y = work.y + work.height - 4 - height;
+    return Point{x, y};
 }
 
 void TovoAppBase::CreateMainWindow() {
@@ -67,20 +93,11 @@ void TovoAppBase::CreateMainWindow() {
     if (!headless) {
         int wx = 64;
         int wy = 64;
-        int ax = 0, ay = 0, aw = 0, ah = 0;
-        const bool haveArea = PlatformWindow::DesktopWorkArea(&ax, &ay, &aw, &ah);
-        if (windowed && haveArea) {
-            if (preferredX != -1) {
-                wx = std::max(preferredX, ax + 4);
-                wy = std::max(preferredY, ay + 4);
-                if (wx + width >= ax + aw - 4)
-                    wx = ax + aw - 4 - width;
-                if (wy + height >= ay + ah - 4)
-                    wy = ay + ah - 4 - height;
-            } else {
-                wx = ax + (aw - width) / 2;
-                wy = ay + static_cast<int>(0.382 * (ah - height));
-            }
+        Rect work;
+        if (windowed && DesktopArea(&work)) {
+            const Point p = WindowPosition(work);
+            wx = p.x;
+            wy = p.y;
         }
         std::string error;
         if (!mainWindow) {

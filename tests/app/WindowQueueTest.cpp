@@ -195,3 +195,47 @@ TEST_F(WindowTest, WindowCoordinatesMapOntoTheLetterboxedScreen) {
 
 } // namespace
 } // namespace Tovo
+
+namespace Tovo {
+namespace {
+
+TEST_F(AppTest, AScreenAsLargeAsTheDesktopForcesFullScreen) {
+    app->width = 800;
+    app->height = 600;
+    app->simulatedDesktop = Rect{0, 0, 800, 600};
+    StartUp();
+    EXPECT_FALSE(app->wantWindowed);
+    EXPECT_TRUE(app->forcedFullScreen);
+    EXPECT_FALSE(app->isWindowed);
+    app->running = true;
+    app->WindowProc(kMainWindow, WM_SYSKEYDOWN, VK_RETURN, 0);
+    while (app->DispatchQueuedMessage()) {
+    }
+    EXPECT_FALSE(app->wantWindowed);
+    EXPECT_FALSE(app->isWindowed);
+}
+
+TEST_F(AppTest, WindowPositionStaysInsideTheWorkArea) {
+    app->width = 640;
+    app->height = 480;
+    const Rect work{100, 50, 1280, 1000};
+    struct Case {
+        int px, py, x, y;
+    };
+    const Case cases[] = {
+        {-1, -1, 100 + 320, 50 + int(0.382 * 520)}, // no preference: centred, golden section
+        {300, 200, 300, 200},                       // inside: kept
+        {0, 0, 104, 54},                            // above and left: 4 pixels in
+        {1000, 900, 100 + 1280 - 4 - 640, 50 + 1000 - 4 - 480}, // beyond: pulled back
+    };
+    for (const Case& c : cases) {
+        app->preferredX = c.px;
+        app->preferredY = c.py;
+        const Point p = app->WindowPosition(work);
+        EXPECT_EQ(p.x, c.x) << c.px;
+        EXPECT_EQ(p.y, c.y) << c.py;
+    }
+}
+
+} // namespace
+} // namespace Tovo
