@@ -208,6 +208,11 @@ void MemoryImage::PaintLineSmooth(double x1, double y1, double x2, double y2, co
             return;
         }
         uint32_t& d = px[size_t(y) * size_t(width) + size_t(x)];
+        if (ma == 255) {
+            d = Pack(255, uint32_t(color.red) & 0xFF, uint32_t(color.green) & 0xFF,
+                     uint32_t(color.blue) & 0xFF);
+            return;
+        }
         uint32_t da = d >> 24;
         uint32_t a = da + Div255((255 - da) * ma);
         if (a == 0) {
@@ -265,6 +270,11 @@ void MemoryImage::PaintSpansCovered(const Span* spans, int count, const Color& c
             }
             uint32_t a8 = k >> 8;
             uint32_t& d = px[size_t(s.y) * size_t(width) + size_t(x)];
+            if (a8 == 255) {
+                d = Pack(255, uint32_t(color.red) & 0xFF, uint32_t(color.green) & 0xFF,
+                         uint32_t(color.blue) & 0xFF);
+                continue;
+            }
             uint32_t da = d >> 24;
             uint32_t a = da + Div255((255 - da) * a8);
             uint32_t w = DivSmall(a8 * 255, a);

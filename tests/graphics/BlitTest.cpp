@@ -130,6 +130,30 @@ TEST(SoftwareBlit, LinesCoverBothEndPoints) {
     EXPECT_EQ(dst.pixels[25], MemoryImage::kGuardWord);
 }
 
+TEST(SoftwareBlit, CoveredSpansAndSmoothLinesBlendByCoverage) {
+    MemoryImage dst = Filled(4, 2, 0xFF000000);
+    const uint8_t coverage[4] = {0, 1, 127, 255};
+    Span span{0, 0, 4};
+    dst.PaintSpansCovered(&span, 1, Color(255, 255, 255, 128), BlendNormal, coverage, 0, 0, 4, 1);
+    // k = 128 (coverage + 1): below 256 for coverage 0 and 1 is left alone.
+    EXPECT_EQ(dst.pixels[0], 0xFF000000u);
+    EXPECT_EQ(dst.pixels[1], 0xFF000000u);
+    EXPECT_EQ(dst.pixels[2], 0xFF3F3F3Fu) << "alpha 64";
+    EXPECT_EQ(dst.pixels[3], 0xFF7F7F7Fu) << "alpha 128";
+    EXPECT_EQ(dst.pixels[4], 0xFF000000u) << "rows outside the coverage stay";
+
+    MemoryImage line = Filled(6, 3, 0xFF000000);
+    line.PaintLineSmooth(0, 1, 5, 1, Color(255, 255, 255), BlendAdditive);
+    for (int i = 0; i < 18; ++i) {
+        EXPECT_EQ(line.pixels[size_t(i)], 0xFF000000u) << "additive smooth lines draw nothing";
+    }
+    line.PaintLineSmooth(0, 1, 5, 1, Color(255, 255, 255), BlendNormal);
+    for (int x = 0; x < 6; ++x) {
+        EXPECT_EQ(line.pixels[size_t(6 + x)], 0xFFFFFFFFu) << x;
+        EXPECT_EQ(line.pixels[size_t(12 + x)], 0xFF000000u) << x;
+    }
+}
+
 TEST(SoftwareBlit, NearestScalingSamplesInsideTheSourceRectangle) {
     // Column 3 is a trap: a sample one past the rectangle would show red.
     MemoryImage src = FromPixels(4, 1, {0xFF000001, 0xFF000002, 0xFF000003, 0xFFFF0000});

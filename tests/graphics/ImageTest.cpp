@@ -256,9 +256,13 @@ TEST(SharedImageHandle, CountsReferencesAndAsksForCleanUpAtZero) {
 
         auto* own = new MemoryImage(1, 1);
         SharedImageHandle unshared(own, true);
-        SharedImageHandle withRecord(&record);
-        withRecord.unsharedImage = nullptr;
         EXPECT_EQ(unshared.GetImage(), own);
+        {
+            // A copy never takes over the owned image: one delete only.
+            SharedImageHandle copy(unshared);
+            EXPECT_EQ(copy.GetImage(), nullptr);
+        }
+        EXPECT_EQ(host.destroyed, 0);
         unshared.Release(); // deletes the owned image
         EXPECT_EQ(host.destroyed, 1);
     }
