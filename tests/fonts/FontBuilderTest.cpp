@@ -8,11 +8,14 @@
 #include "graphics/fonts/ImageFont.h"
 #include "resources/ImageLoader.h"
 
+#include "FontTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace Tovo {
 namespace {
@@ -152,19 +155,31 @@ TEST_F(FontBuilderTest, WrappedTextBreaksAtSpacesThatFit) {
 
     const std::string text = "one two three four";
     const int width = font.TextWidth("one two") + 1;
-    MemoryImage target(200, 200);
+    FontTest::RecordingImage target(200, 200);
     Graphics g(&target);
     g.SetCurrentFont(&font);
     const int lineSpacing = font.LineSpacing();
     const int h = g.PutTextWrapped(Rect(0, 0, width, 0), text);
-    // "one two" fits; "three" and "four" do not fit beside it, and
-    // "three four" is wider than the rectangle.
+    // "one two" fits; "three" does not fit beside it, and "three four" is
+    // wider than the rectangle: three lines.
     ASSERT_GT(font.TextWidth("three four"), width);
-    const int lines = 3;
-    EXPECT_EQ(h, (lines - 1) * lineSpacing + font.Ascent() - font.AscentPadding() + font.Descent());
+    EXPECT_EQ(h, 2 * lineSpacing + font.Ascent() - font.AscentPadding() + font.Descent());
     EXPECT_EQ(g.MeasureTextWrapped(width, text), h);
     EXPECT_EQ(g.MeasureTextWrapped(font.TextWidth(text), text),
               font.Ascent() - font.AscentPadding() + font.Descent());
+
+    // Letters drawn per line (spaces draw nothing), and each line starts at
+    // the left edge.
+    std::map<int, int> lettersByLine, leftByLine;
+    const int firstBaseline = font.Ascent() - font.AscentPadding();
+    for (const auto& blit : target.blits) {
+        const int line = (blit.y + font.Ascent() - firstBaseline + lineSpacing / 2) / lineSpacing;
+        ++lettersByLine[line];
+        leftByLine.try_emplace(line, blit.x);
+    }
+    EXPECT_EQ(lettersByLine, (std::map<int, int>{{0, 6}, {1, 5}, {2, 4}}));
+    for (const auto& [line, left] : leftByLine)
+        EXPECT_LE(left, 2) << "line " << line;
 }
 
 TEST_F(FontBuilderTest, RejectsBadInput) {
