@@ -98,6 +98,17 @@ TEST_F(MusicTest, FadingASilentSongDoesNothingAndPlayRestoresTheMaximum) {
     EXPECT_FALSE(music.IsSongPlaying(1));
 }
 
+TEST_F(MusicTest, ZeroOverallVolumeSilencesWithoutStopping) {
+    ASSERT_TRUE(music.LoadSong(0, WavSong("menu", 1.0, 440)));
+    music.PlaySong(0, 0, false);
+    music.SetOverallMusicVolume(0.0);
+    EXPECT_EQ(Rms(Run(5), 0, 441), 0.0);
+    EXPECT_TRUE(music.IsSongPlaying(0));
+    EXPECT_DOUBLE_EQ(music.SongVolume(0), 1.0);
+    music.SetOverallMusicVolume(1.0);
+    EXPECT_GT(Rms(Run(5), 0, 441), 0.3);
+}
+
 TEST_F(MusicTest, PauseAndResumeAffectOnlyTheRightSongs) {
     ASSERT_TRUE(music.LoadSong(0, WavSong("a", 1.0, 440)));
     ASSERT_TRUE(music.LoadSong(1, WavSong("b", 1.0, 440)));

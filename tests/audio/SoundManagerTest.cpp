@@ -240,6 +240,19 @@ TEST_F(SoundManagerTest, LevelsCombinePlayerSampleAndMaster) {
     EXPECT_DOUBLE_EQ(player->GetLevel(), 1.0);
 }
 
+TEST_F(SoundManagerTest, MasterLevelZeroSilencesPlayingAndNewPlayers) {
+    // Silencing the application sets the master level to 0 and later restores it.
+    WriteWavSound("hum", Sine(44100, 1, 44100, 440));
+    const int id = manager->LoadSampleByName(Source("hum"));
+    manager->CreatePlayer(id)->Play(true, false);
+    EXPECT_GT(Rms(mixer->RenderOffline(2000), 0), 0.3);
+    manager->SetMasterLevel(0.0);
+    manager->CreatePlayer(id)->Play(true, false);
+    EXPECT_EQ(Rms(mixer->RenderOffline(2000), 0), 0.0);
+    manager->SetMasterLevel(1.0);
+    EXPECT_GT(Rms(mixer->RenderOffline(2000), 0), 0.3);
+}
+
 TEST_F(SoundManagerTest, ShiftPitchScalesTheStartingFrequencyWithinLimits) {
     WriteWavSound("tone", Sine(22050, 1, 2205, 440));
     const int id = manager->LoadSampleByName(Source("tone"));
