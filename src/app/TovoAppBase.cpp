@@ -131,7 +131,9 @@ TovoAppBase::~TovoAppBase() {
         delete dialogs;
         dialogs = nullptr;
     }
-    deferredDeletes.clear();
+    // Widgets still waiting for deletion go now, while the manager exists.
+    updateDepth = 0;
+    FlushDeferredDeletes();
     delete widgetManager;
     widgetManager = nullptr;
     delete resourceManager;
