@@ -2,11 +2,13 @@
 
 #include "graphics/Image.h"
 #include "graphics/MemoryImage.h"
+#include "app/TovoAppBase.h"
+#include "platform/Cp1251.h"
+#include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "resources/ImageLoader.h"
 #include "scene/sObjProgress.h"
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -30,7 +32,7 @@ std::unique_ptr<Image> LoadImageForTable(const std::string& name) {
     return image;
 }
 
-void LogMessage(const std::string& text, const std::string& caption) {
+void ShowBox(const std::string& text, const std::string& caption) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
@@ -58,7 +60,7 @@ std::string ImageLoadName(std::string_view path) {
     return std::string(dot == std::string_view::npos ? path : path.substr(0, dot));
 }
 
-SceneArchive::SceneArchive() : imageLoader(LoadImageForTable), messageSink(LogMessage) {}
+SceneArchive::SceneArchive() : imageLoader(LoadImageForTable), messageSink(ShowBox) {}
 
 SceneArchive::~SceneArchive() = default;
 
@@ -67,7 +69,7 @@ void SceneArchive::SetImageLoader(ImageLoader loader) {
 }
 
 void SceneArchive::SetMessageSink(MessageSink sink) {
-    messageSink = sink ? std::move(sink) : MessageSink(LogMessage);
+    messageSink = sink ? std::move(sink) : MessageSink(ShowBox);
 }
 
 void SceneArchive::ShowMessage(const std::string& text, const std::string& caption) {
