@@ -1,7 +1,10 @@
+#include "graphics/Graphics.h"
 #include "graphics/fonts/ImageFont.h"
 #include "graphics/fonts/SysFont.h"
 #include "resources/ImageLoader.h"
 #include "resources/manager/ResourceManager.h"
+
+#include "FontTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +70,13 @@ TEST_F(FontManifestTest, LoadsEveryFontForm) {
     ASSERT_NE(general, nullptr);
     EXPECT_TRUE(general->TagEnabled("BOLD"));
     EXPECT_EQ(general->TextWidth("AB"), 14 + 9);
+    // Both layers draw, from the one image file they name.
+    FontTest::RecordingImage target(50, 20);
+    Graphics g(&target);
+    general->RenderText(g, 0, 10, "A", Color::White, g.ClipRect());
+    ASSERT_EQ(target.blits.size(), 2u);
+    EXPECT_NE(target.blits[0].source, nullptr);
+    EXPECT_EQ(target.blits[0].source, target.blits[1].source);
 
     auto* strip = dynamic_cast<ImageFont*>(manager.GetFontOrThrow("FONT_STRIP"));
     ASSERT_NE(strip, nullptr);

@@ -69,6 +69,7 @@ FontData::~FontData() {
     // Layers hold handles to the adopted images; let go of them first.
     layerMap.clear();
     layers.clear();
+    imageCache_.clear();
 }
 
 void FontData::Release() {
@@ -296,16 +297,29 @@ bool FontData::ExecuteCommand(ListDataElement& list) {
         if (!GetText(*v[2], file))
             return ParamError(badType);
         const std::string path = JoinFontPath(FontFileFolder(descriptorPath), file);
+        // Layers naming the same file share one image.
+        const std::string key = UpperCase(path);
+        if (auto cached = imageCache_.find(key); cached != imageCache_.end()) {
+            layer->image = cached->second;
+            return true;
+        }
         bool isNew = false;
         const FontServices& services = GetFontServices();
         SharedImageHandle handle =
             services.acquireImage ? services.acquireImage(path, isNew) : SharedImageHandle();
         if (!handle)
             return ReportError("Failed to Load Image");
+        if (handle.ownsUnshared) {
+            // An image of this font alone: the data keeps it, so that layers
+            // and copies of layers can all refer to it.
+            handle.ownsUnshared = false;
+            AdoptImage(std::unique_ptr<Image>(handle.unsharedImage));
+        }
         if (isNew) {
             if (auto* memory = dynamic_cast<MemoryImage*>(handle.GetImage()))
                 memory->TryPalette();
         }
+        imageCache_[key] = handle;
         layer->image = std::move(handle);
         return true;
     }

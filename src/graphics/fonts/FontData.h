@@ -115,6 +115,7 @@ private:
     bool CheckCount(const ListDataElement& list, size_t parameters);
 
     std::vector<std::unique_ptr<Image>> ownedImages_;
+    std::map<std::string, SharedImageHandle> imageCache_; // upper-cased path -> image
 };
 
 // A layer as the font currently shows it: the image glyphs are cut from
