@@ -1,6 +1,8 @@
 #include "SceneTestUtil.h"
 
+#include "app/TovoAppBase.h"
 #include "graphics/Image.h"
+#include "scene/GameSettings.h"
 #include "scene/sObjProgress.h"
 #include "scene/sObjSprite.h"
 
@@ -293,6 +295,52 @@ TEST_F(SceneArchiveTest, DeepTreesLoadWithoutRecursion) {
     ASSERT_TRUE(LoadScene("deep", scene));
     ASSERT_EQ(scene.size(), size_t(depth));
     EXPECT_EQ(scene.back()->parent, scene[depth - 2].get());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SceneArchiveTest, GameSettingsGiveTheApplicationItsIdentity) {
+    ArchiveRecord main = Rec("Main", 0,
+                             {{"_sNameGame", "Tovo"},
+                              {"_sVersion", "1.2"},
+                              {"_iXRes", "1024"},
+                              {"_iYRes", "768"},
+                              {"_iNumLocations", "3"},
+                              {"_iNumLev1", "5"},
+                              {"_iNumLev3", "7x"}});
+    ASSERT_TRUE(Open(BuildArchive({main}, {}, {})));
+    std::vector<sObj*> objects;
+    sObjMain* settings = ReadGameSettings(objects);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(gameSettingsObject, settings);
+    ASSERT_EQ(objects.size(), 1u);
+    TovoAppBase app;
+    ApplyGameSettings(app, *settings);
+    EXPECT_EQ(app.width, 1024);
+    EXPECT_EQ(app.height, 768);
+    EXPECT_EQ(app.windowTitle, "Tovo - 1.2");
+    EXPECT_EQ(app.registryKey, "Tovo");
+    EXPECT_EQ(app.productVersion, "1.2");
+    EXPECT_EQ(ReadLevelsPerLocation(*settings), (std::vector<int>{5, 0, 7}));
+    for (sObj* o : objects) {
+        delete o;
+    }
+    gameSettingsObject = nullptr;
+
+    sObj hostile;
+    hostile.properties = {{"_iNumLocations", "-4"}};
+    EXPECT_TRUE(ReadLevelsPerLocation(hostile).empty());
+}
+
+TEST_F(SceneArchiveTest, GameSettingsNeedASettingsObject) {
+    ASSERT_TRUE(Open(BuildArchive({Rec("Main", 1)}, {}, {})));
+    std::vector<sObj*> objects;
+    EXPECT_EQ(ReadGameSettings(objects), nullptr);
+    for (sObj* o : objects) {
+        delete o;
+    }
 }
 
 } // namespace
