@@ -2,12 +2,14 @@
 // line of the application base.
 #include "app/TovoAppBase.h"
 
+#include "app/Version.h"
 #include "platform/Cp1251.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 namespace Tovo {
@@ -262,9 +264,12 @@ void TovoAppBase::AskAccelerationQuestions() {
 }
 
 std::string TovoAppBase::ReadProductVersion(const std::string& path) {
-    // Executables on this platform carry no version resource; the game sets
-    // its version from its own data.
-    (void)path;
+    // The version is built into this program; other files carry none that
+    // could be read.
+    std::error_code ec;
+    const auto self = ExecutablePath();
+    if (!path.empty() && !self.empty() && std::filesystem::equivalent(path, self, ec))
+        return kProgramVersion;
     return std::string();
 }
 

@@ -1,12 +1,9 @@
 // Entry point: makes the one game application, runs it and deletes it.
 #include "app/GameApp.h"
+#include "app/Version.h"
 
 #include <cstdio>
 #include <cstring>
-
-#ifndef TOVO_VERSION_STRING
-#define TOVO_VERSION_STRING "1.0.0"
-#endif
 
 namespace {
 
@@ -35,7 +32,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts("tovo " TOVO_VERSION_STRING);
+            std::printf("tovo %s\n", Tovo::kProgramVersion);
             return 0;
         }
     }

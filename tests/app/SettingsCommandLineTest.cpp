@@ -1,4 +1,6 @@
 #include "AppFixture.h"
+#include "app/Version.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,19 @@ TEST(AppDeathTest, AnUnknownSwitchIsAFatalErrorWithExitCodeZero) {
             app.SplitCommandLine("-changedir=x -Play");
         },
         ::testing::ExitedWithCode(0), "Invalid command line parameter: -Play");
+}
+
+} // namespace
+} // namespace Tovo
+
+namespace Tovo {
+namespace {
+
+TEST_F(AppTest, TheVersionIsReadFromTheRunningProgramOnly) {
+    EXPECT_EQ(app->productVersion, kProgramVersion);
+    EXPECT_EQ(app->ReadProductVersion(ExecutablePath().string()), kProgramVersion);
+    EXPECT_EQ(app->ReadProductVersion(ExecutablePath().parent_path().string()), "");
+    EXPECT_EQ(app->ReadProductVersion("no/such/file"), "");
 }
 
 } // namespace

@@ -35,11 +35,11 @@ protected:
     // its settings and data folders live in the test's folder.
     RunResult Run(const std::string& environment, const std::string& arguments) {
         const fs::path log = folder / "output.txt";
-        const std::string command = "cd '" + folder.string() + "' && env TOVO_HEADLESS=1 " +
-                                    "XDG_CONFIG_HOME='" + (folder / "config").string() + "' " +
-                                    "XDG_DATA_HOME='" + (folder / "data").string() + "' " +
-                                    environment + " '" + TOVO_EXECUTABLE + "' " + arguments +
-                                    " > '" + log.string() + "' 2>&1";
+        const std::string command =
+            "cd '" + folder.string() + "' && env TOVO_HEADLESS=1 " + "XDG_CONFIG_HOME='" +
+            (folder / "config").string() + "' " + "XDG_DATA_HOME='" + (folder / "data").string() +
+            "' " + "XDG_RUNTIME_DIR='" + folder.string() + "' " + environment + " '" +
+            TOVO_EXECUTABLE + "' " + arguments + " > '" + log.string() + "' 2>&1";
         const int status = std::system(command.c_str());
         RunResult result;
         // The shell's status: the exit code sits in the second byte when the
@@ -79,6 +79,19 @@ TEST_F(HeadlessRun, ASimulatedMinuteEndsCleanlyWithScreenshotAndSettings) {
     text << settings.rdbuf();
     EXPECT_NE(text.str().find("\"InProgress\"=dword:00000000"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("\"MusicVolume\"=dword:"), std::string::npos) << text.str();
+}
+
+TEST_F(HeadlessRun, AWindowOnTheDummyVideoDriverRunsInRealTime) {
+    // Not headless: the window, its renderer and the presents are exercised
+    // on SDL's display-less video driver.
+    const fs::path shot = folder / "window.png";
+    const RunResult r = Run("TOVO_HEADLESS=0 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                            "TOVO_QUIT_AFTER_MS=300 TOVO_SCREENSHOT='" +
+                                shot.string() + "'",
+                            "");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(fs::exists(shot)) << r.output;
+    EXPECT_NE(r.output.find("Update Count  = "), std::string::npos) << r.output;
 }
 
 TEST_F(HeadlessRun, CommandLineErrorsAndInformationSwitches) {
