@@ -157,6 +157,21 @@ void AffineSpan(const Params& p, uint32_t* dst, float* dep, int32_t i0, int32_t 
     const int64_t du = fixed(dtu), dv = fixed(dtv);
     auto cx = [&t](int64_t x) { return int32_t(std::clamp<int64_t>(x, t.minX, t.maxX)); };
     auto cy = [&t](int64_t y) { return int32_t(std::clamp<int64_t>(y, t.minY, t.maxY)); };
+    if (Smooth && du == 65536 && dv == 0) {
+        // Unscaled and unrotated at a sub-pixel offset: the rows and the
+        // fractions stay the same along the span.
+        const int64_t su = fu0 >> 8, sv = fv0 >> 8;
+        const uint32_t fx = uint32_t(su & 255), fy = uint32_t(sv & 255);
+        const int64_t ix = su >> 8, iy = sv >> 8;
+        const uint32_t* row0 = t.pixels + size_t(cy(iy)) * size_t(t.stride);
+        const uint32_t* row1 = t.pixels + size_t(cy(iy + 1)) * size_t(t.stride);
+        RunSpan(p, dst, dep, i0, i1, z0, dz, [&](int32_t i) -> uint32_t {
+            int64_t x = ix + (i - i0);
+            int32_t x0 = cx(x), x1 = cx(x + 1);
+            return Bilinear(row0[x0], row0[x1], row1[x0], row1[x1], fx, fy);
+        });
+        return;
+    }
     RunSpan(p, dst, dep, i0, i1, z0, dz, [&](int32_t i) -> uint32_t {
         int64_t k = i - i0;
         int64_t fu = fu0 + du * k, fv = fv0 + dv * k;
