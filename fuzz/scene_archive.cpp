@@ -1,0 +1,35 @@
+// Fuzzes the scene archive reader: open, load every entry, release; and the
+// decompiler's parsers through the same bytes.
+#include "graphics/Image.h"
+#include "scene/SceneArchive.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+using namespace Tovo;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::vector<uint8_t> texts = {0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0};
+    SceneArchive archive;
+    // No image files are read: every key resolves to "not found".
+    archive.SetImageLoader([](const std::string&) { return std::unique_ptr<Image>(); });
+    archive.SetMessageSink([](const std::string&, const std::string&) {});
+    if (!archive.OpenFromMemory(std::vector<uint8_t>(data, data + size), texts)) {
+        return 0;
+    }
+    for (const DirectoryEntry& entry : archive.Directory()) {
+        Scene scene;
+        if (archive.LoadScene(entry.name.name, scene)) {
+            // Objects resolve keys through the application's archive, which
+            // stays closed here; the entry's own parse is what is fuzzed.
+            FreeScene(scene);
+        }
+    }
+    for (const ImageEntry& image : archive.Images()) {
+        archive.GetImageByKey(image.key);
+        archive.ReleaseImageByKey(image.key);
+    }
+    archive.PreloadImages(0.0f, 1.0f);
+    return 0;
+}
