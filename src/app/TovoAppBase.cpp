@@ -510,8 +510,7 @@ void TovoAppBase::Run() {
                       renderCount * 1000 / (renderTime + presentTime));
         stats += line;
     }
-    if (EnvFlag("TOVO_LOOP_STATS") || !headless)
-        DebugOutput(stats);
+    DebugOutput(stats);
 
     WriteScreenshot();
     OnRunFinished();
