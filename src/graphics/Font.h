@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -19,10 +20,10 @@ public:
 
     virtual int Ascent() { return ascent; }
     virtual int AscentPadding() { return ascentPadding; }
-    virtual int Descent() { return height - ascent; }
+    virtual int Descent() { return Saturate(int64_t(height) - ascent); }
     virtual int Height() { return height; }
     virtual int LineSpacingOffset() { return lineSpacingOffset; }
-    virtual int LineSpacing() { return height + lineSpacingOffset; }
+    virtual int LineSpacing() { return Saturate(int64_t(height) + lineSpacingOffset); }
 
     // Width in pixels of the text drawn in one line.
     virtual int TextWidth(const std::string& text) {
@@ -56,6 +57,9 @@ public:
 
 protected:
     Font(const Font&) = default;
+    static int Saturate(int64_t value) {
+        return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : int(value);
+    }
     Font& operator=(const Font&) = default;
 
 public:

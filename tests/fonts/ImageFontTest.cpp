@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace Tovo {
 namespace {
 
@@ -272,6 +274,20 @@ TEST_F(ImageFontTest, FullDrawPoolStopsDrawingAndAdvancing) {
                              &width);
     EXPECT_EQ(target.blits.size(), 4096u);
     EXPECT_EQ(width, 4096 * 11);
+}
+
+TEST_F(ImageFontTest, HugeValuesSaturateInsteadOfWrapping) {
+    auto font =
+        Load("LayerSetCharWidths Face ('A') (2147483647); LayerSetSpacing Face 2147483647;");
+    ASSERT_TRUE(font->IsLoaded());
+    EXPECT_EQ(font->GlyphWidthAfter('A', 'A'), INT32_MAX);
+    EXPECT_EQ(font->TextWidth("AAA"), INT32_MAX);
+    RecordingImage target(100, 100);
+    Graphics g(&target);
+    int width = 0;
+    font->RenderTextDetailed(g, 5, 20, "AAB", Color::White, g.ClipRect(), nullptr, &width);
+    EXPECT_EQ(width, INT32_MAX - 5);
+    EXPECT_EQ(target.blits.size(), 1u) << "only the first glyph lies inside the target";
 }
 
 TEST_F(ImageFontTest, CloneSharesDataButNotSettings) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <iostream>
 #include <mutex>
 
@@ -374,7 +375,9 @@ bool FontData::ExecuteCommand(ListDataElement& list) {
         }
         int32_t computed = 0;
         for (const GlyphData& glyph : layer->glyphs)
-            computed = std::max(computed, glyph.height + glyph.offsetY);
+            computed = int32_t(std::clamp<int64_t>(
+                std::max<int64_t>(computed, int64_t(glyph.height) + glyph.offsetY), INT32_MIN,
+                INT32_MAX));
         layer->computedHeight = computed;
         return ok;
     }

@@ -32,6 +32,15 @@ int Scaled(double f, int64_t value) {
     return int(scaled);
 }
 
+// Sums of descriptor values saturate instead of overflowing.
+int ClampInt(int64_t value) {
+    return int(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+int Channel(int32_t value) {
+    return std::clamp(value, 0, 255);
+}
+
 // A scaled glyph strip larger than this is not built (the layer stays
 // inactive); it keeps absurd point sizes from exhausting memory.
 constexpr int64_t kMaxStripPixels = int64_t(1) << 24;
@@ -323,10 +332,10 @@ int ImageFont::GlyphWidthAfter(char k, char previous) {
     for (const auto& active : activeLayers_) {
         const GlyphLayer& layer = *active->layer;
         const double f = active->factor;
-        int width = Scaled(f, layer.glyphs[mapped].advance);
+        int64_t sum = Scaled(f, layer.glyphs[mapped].advance);
         if (hasPrevious)
-            width +=
-                Scaled(f, int64_t(layer.glyphs[mappedPrevious].kerning[mapped]) + layer.spacing);
+            sum += Scaled(f, int64_t(layer.glyphs[mappedPrevious].kerning[mapped]) + layer.spacing);
+        const int width = ClampInt(sum);
         widest = first ? width : std::max(widest, width);
         first = false;
     }
@@ -334,13 +343,13 @@ int ImageFont::GlyphWidthAfter(char k, char previous) {
 }
 
 int ImageFont::TextWidth(const std::string& text) {
-    int width = 0;
+    int64_t width = 0;
     char previous = 0;
     for (char c : text) {
         width += GlyphWidthAfter(c, previous);
         previous = c;
     }
-    return width;
+    return ClampInt(width);
 }
 
 void ImageFont::RenderText(Graphics& graphics, int x, int y, const std::string& text,
@@ -380,8 +389,10 @@ void ImageFont::RenderTextDetailed(Graphics& graphics, int x, int y, const std::
             const GlyphLayer& layer = *active->layer;
             const GlyphData& glyph = layer.glyphs[k];
             const double f = active->factor;
-            const int glyphX = penX + Scaled(f, int64_t(glyph.offsetX) + layer.offsetX);
-            const int glyphY = y - Scaled(f, int64_t(layer.ascent) - glyph.offsetY - layer.offsetY);
+            const int glyphX =
+                ClampInt(int64_t(penX) + Scaled(f, int64_t(glyph.offsetX) + layer.offsetX));
+            const int glyphY = ClampInt(
+                int64_t(y) - Scaled(f, int64_t(layer.ascent) - glyph.offsetY - layer.offsetY));
             const int advance = Scaled(f, glyph.advance);
             const int kerning = hasNext ? Scaled(f, int64_t(glyph.kerning[n]) + layer.spacing) : 0;
 
@@ -391,13 +402,17 @@ void ImageFont::RenderTextDetailed(Graphics& graphics, int x, int y, const std::
             entry.x = glyphX;
             entry.y = glyphY;
             entry.color = Color(
-                std::min(255, layer.colorMult.red * color.red / 255 + layer.colorAdd.red),
-                std::min(255, layer.colorMult.green * color.green / 255 + layer.colorAdd.green),
-                std::min(255, layer.colorMult.blue * color.blue / 255 + layer.colorAdd.blue),
-                std::min(255, layer.colorMult.alpha * color.alpha / 255 + layer.colorAdd.alpha));
+                std::min(255, layer.colorMult.red * Channel(color.red) / 255 + layer.colorAdd.red),
+                std::min(255,
+                         layer.colorMult.green * Channel(color.green) / 255 + layer.colorAdd.green),
+                std::min(255,
+                         layer.colorMult.blue * Channel(color.blue) / 255 + layer.colorAdd.blue),
+                std::min(255, layer.colorMult.alpha * Channel(color.alpha) / 255 +
+                                  layer.colorAdd.alpha));
             entry.drawMode = layer.drawMode;
             entry.next = -1;
-            const int bucket = std::clamp(glyph.order + layer.baseOrder + 128, 0, kBucketCount - 1);
+            const int bucket = int(std::clamp<int64_t>(int64_t(glyph.order) + layer.baseOrder + 128,
+                                                       0, kBucketCount - 1));
             if (pool.head[bucket] < 0)
                 pool.head[bucket] = pool.used;
             else
@@ -408,7 +423,7 @@ void ImageFont::RenderTextDetailed(Graphics& graphics, int x, int y, const std::
             if (glyphRectsOut)
                 glyphRectsOut->push_back(
                     Rect(glyphX, glyphY, entry.source.width, entry.source.height));
-            const int candidate = penX + advance + kerning;
+            const int candidate = ClampInt(int64_t(penX) + advance + kerning);
             nextPen = firstLayer ? candidate : std::max(nextPen, candidate);
             firstLayer = false;
         }
@@ -416,7 +431,7 @@ void ImageFont::RenderTextDetailed(Graphics& graphics, int x, int y, const std::
             penX = nextPen;
     }
     if (widthOut)
-        *widthOut = penX - x;
+        *widthOut = ClampInt(int64_t(penX) - x);
 
     for (int bucket = 0; bucket < kBucketCount; ++bucket) {
         for (int e = pool.head[bucket]; e >= 0; e = pool.entries[e].next) {
