@@ -154,27 +154,53 @@ void MemoryImage::PaintLine(double x1, double y1, double x2, double y2, const Co
     int32_t minX = std::min(ax, bx), maxX = std::max(ax, bx);
     int32_t minY = std::min(ay, by), maxY = std::max(ay, by);
     int32_t sx = bx > ax ? 1 : -1, sy = by > ay ? 1 : -1;
-    int32_t x = ax, y = ay;
+    // Steps along the major axis; steps before the image are skipped by
+    // computing the minor coordinate and error term they would reach.
+    int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    int64_t majorStart = xMajor ? ax : ay, majorSize = xMajor ? width : height;
+    int64_t k0 = 0, k1 = major;
+    int32_t majorStep = xMajor ? sx : sy;
+    if (majorStep > 0) {
+        k0 = std::max<int64_t>(0, -majorStart);
+        k1 = std::min<int64_t>(major, majorSize - 1 - majorStart);
+    } else {
+        k0 = std::max<int64_t>(0, majorStart - (majorSize - 1));
+        k1 = std::min<int64_t>(major, majorStart);
+    }
+    int64_t half = major / 2;
+    // Minor steps taken after k major steps: the smallest m with
+    // half - k minor + m major >= 0.
+    auto minorSteps = [&](int64_t k) {
+        int64_t need = k * minor - half;
+        return need <= 0 ? int64_t(0) : (need + major - 1) / major;
+    };
+    int64_t m = minorSteps(k0);
+    int64_t err = half - k0 * minor + m * major;
+    int64_t x = ax, y = ay;
     if (xMajor) {
-        int32_t err = dx / 2;
-        while (x >= minX && x <= maxX && y >= minY && y <= maxY) {
-            plot(x, y);
+        x += sx * k0;
+        y += sy * m;
+    } else {
+        y += sy * k0;
+        x += sx * m;
+    }
+    for (int64_t k = k0; k <= k1; ++k) {
+        if (x < minX || x > maxX || y < minY || y > maxY) {
+            break;
+        }
+        plot(int32_t(x), int32_t(y));
+        err -= minor;
+        if (xMajor) {
             x += sx;
-            err -= dy;
             if (err < 0) {
                 y += sy;
-                err += dx;
+                err += major;
             }
-        }
-    } else {
-        int32_t err = dy / 2;
-        while (x >= minX && x <= maxX && y >= minY && y <= maxY) {
-            plot(x, y);
+        } else {
             y += sy;
-            err -= dx;
             if (err < 0) {
                 x += sx;
-                err += dy;
+                err += major;
             }
         }
     }

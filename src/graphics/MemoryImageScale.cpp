@@ -113,6 +113,29 @@ void MemoryImage::BlitScaled(MemoryImage* src, const Rect& destRect, const Rect&
     if (limit.IsEmpty()) {
         return;
     }
+    // Source pixels of the limit rectangle (a palette form is expanded).
+    std::vector<uint32_t> scratch;
+    const uint32_t* sp;
+    size_t sstride;
+    if (!src->pixels && src->palette && src->colorIndices) {
+        scratch.resize(size_t(limit.width) * size_t(limit.height));
+        for (int32_t y = 0; y < limit.height; ++y) {
+            const uint8_t* ix =
+                src->colorIndices.get() + size_t(limit.y + y) * size_t(src->width) + limit.x;
+            for (int32_t x = 0; x < limit.width; ++x) {
+                scratch[size_t(y) * size_t(limit.width) + size_t(x)] = src->palette[ix[x]];
+            }
+        }
+        sp = scratch.data();
+        sstride = size_t(limit.width);
+    } else {
+        sp = src->Pixels() + size_t(limit.y) * size_t(src->width) + size_t(limit.x);
+        sstride = size_t(src->width);
+    }
+    // Reads a pixel by image coordinates inside the limit rectangle.
+    auto at = [&](int32_t x, int32_t y) {
+        return sp[size_t(y - limit.y) * sstride + size_t(x - limit.x)];
+    };
     uint32_t* px = Pixels();
     const bool opaqueTarget = !HasAlpha && !HasTrans;
     auto put = [&](uint32_t& d, uint32_t s) {
@@ -131,29 +154,31 @@ void MemoryImage::BlitScaled(MemoryImage* src, const Rect& destRect, const Rect&
             return;
         }
         std::vector<int32_t> cols(size_t(c.width));
-        int32_t lo = std::max(int32_t(std::floor(sx)), limit.x);
-        int32_t hi = std::min(int32_t(std::ceil(sx + sw)) - 1, limit.Right() - 1);
+        auto toInt = [](double v) { return int32_t(std::clamp(v, -2.0e9, 2.0e9)); };
+        int32_t lo = std::clamp(toInt(std::floor(sx)), limit.x, limit.Right() - 1);
+        int32_t hi = std::clamp(toInt(std::ceil(sx + sw)) - 1, lo, limit.Right() - 1);
         for (int32_t i = 0; i < c.width; ++i) {
-            cols[size_t(i)] = std::clamp(int32_t(sx + i * sw / c.width), lo, std::max(lo, hi));
+            cols[size_t(i)] = std::clamp(toInt(sx + i * sw / c.width), lo, hi);
         }
-        int32_t rlo = std::max(int32_t(std::floor(sy)), limit.y);
-        int32_t rhi = std::min(int32_t(std::ceil(sy + sh)) - 1, limit.Bottom() - 1);
+        int32_t rlo = std::clamp(toInt(std::floor(sy)), limit.y, limit.Bottom() - 1);
+        int32_t rhi = std::clamp(toInt(std::ceil(sy + sh)) - 1, rlo, limit.Bottom() - 1);
         for (int32_t j = 0; j < c.height; ++j) {
-            int32_t r = std::clamp(int32_t(sy + j * sh / c.height), rlo, std::max(rlo, rhi));
+            int32_t r = std::clamp(toInt(sy + j * sh / c.height), rlo, rhi);
             uint32_t* drow = px + size_t(c.y + j) * size_t(width) + c.x;
             for (int32_t i = 0; i < c.width; ++i) {
                 int32_t col = cols[size_t(flip ? c.width - 1 - i : i)];
-                put(drow[i], src->PixelAt(col, r));
+                put(drow[i], at(col, r));
             }
         }
         MarkPixelsChanged();
         return;
     }
     // Two-pass resampler over the source rectangle grown to whole pixels.
-    int32_t gx0 = std::max(int32_t(std::floor(sx)), limit.x);
-    int32_t gx1 = std::min(int32_t(std::ceil(sx + sw)), limit.Right());
-    int32_t gy0 = std::max(int32_t(std::floor(sy)), limit.y);
-    int32_t gy1 = std::min(int32_t(std::ceil(sy + sh)), limit.Bottom());
+    auto toInt = [](double v) { return int32_t(std::clamp(v, -2.0e9, 2.0e9)); };
+    int32_t gx0 = std::max(toInt(std::floor(sx)), limit.x);
+    int32_t gx1 = std::min(toInt(std::ceil(sx + sw)), limit.Right());
+    int32_t gy0 = std::max(toInt(std::floor(sy)), limit.y);
+    int32_t gy1 = std::min(toInt(std::ceil(sy + sh)), limit.Bottom());
     if (gx0 >= gx1 || gy0 >= gy1) {
         return;
     }
@@ -169,7 +194,7 @@ void MemoryImage::BlitScaled(MemoryImage* src, const Rect& destRect, const Rect&
             const Taps& t = hx[size_t(i)];
             uint32_t acc[4] = {0, 0, 0, 0};
             for (size_t k = 0; k < t.w.size(); ++k) {
-                uint32_t s = src->PixelAt(gx0 + t.first + int32_t(k), gy0 + r);
+                uint32_t s = at(gx0 + t.first + int32_t(k), gy0 + r);
                 acc[0] += A(s) * t.w[k];
                 acc[1] += R(s) * t.w[k];
                 acc[2] += G(s) * t.w[k];

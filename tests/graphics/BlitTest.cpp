@@ -130,6 +130,33 @@ TEST(SoftwareBlit, LinesCoverBothEndPoints) {
     EXPECT_EQ(dst.pixels[25], MemoryImage::kGuardWord);
 }
 
+TEST(SoftwareBlit, LinesStartingFarOutsideFollowTheSamePixels) {
+    // A line drawn into a small image covers exactly the pixels that the same
+    // line covers in a large image around it.
+    struct Case {
+        double x1, y1, x2, y2;
+    };
+    const Case cases[] = {
+        {-300, -140, 320, 170}, {25, -290, -3, 300}, {310, 15, -290, 2}, {7, 300, 9, -300}};
+    for (const Case& c : cases) {
+        MemoryImage small = Filled(20, 20, 0xFF000000);
+        MemoryImage large = Filled(640, 640, 0xFF000000);
+        small.PaintLine(c.x1, c.y1, c.x2, c.y2, Color(255, 255, 255), BlendNormal);
+        large.PaintLine(c.x1 + 310, c.y1 + 310, c.x2 + 310, c.y2 + 310, Color(255, 255, 255),
+                        BlendNormal);
+        int lit = 0;
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                uint32_t a = small.pixels[size_t(y) * 20 + size_t(x)];
+                uint32_t b = large.pixels[size_t(y + 310) * 640 + size_t(x + 310)];
+                ASSERT_EQ(a, b) << c.x1 << " " << x << "," << y;
+                lit += a != 0xFF000000u;
+            }
+        }
+        EXPECT_GT(lit, 0) << c.x1;
+    }
+}
+
 TEST(SoftwareBlit, CoveredSpansAndSmoothLinesBlendByCoverage) {
     MemoryImage dst = Filled(4, 2, 0xFF000000);
     const uint8_t coverage[4] = {0, 1, 127, 255};
