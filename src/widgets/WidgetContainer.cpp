@@ -403,7 +403,8 @@ void WidgetContainer::TickTree(FlagContext& context) {
     }
     Cursor cursor{children.begin(), false};
     CursorGuard<Cursor> guard(activeCursors_, &cursor);
-    while (cursor.position != children.end()) {
+    // A child's update may detach this container: its subtree then stops.
+    while (cursor.position != children.end() && manager != nullptr) {
         cursor.moved = false;
         Widget* child = *cursor.position;
         if (child == manager->modalWidget) {
@@ -437,7 +438,8 @@ void WidgetContainer::TickFractionTree(FlagContext& context, float fraction) {
     }
     Cursor cursor{children.begin(), false};
     CursorGuard<Cursor> guard(activeCursors_, &cursor);
-    while (cursor.position != children.end()) {
+    // A child's update may detach this container: its subtree then stops.
+    while (cursor.position != children.end() && manager != nullptr) {
         cursor.moved = false;
         Widget* child = *cursor.position;
         if (child == manager->modalWidget) {
