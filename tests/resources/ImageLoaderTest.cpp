@@ -2,6 +2,8 @@
 #include "resources/PakInterface.h"
 #include "resources/PakWriter.h"
 
+#include "PakTool.h"
+
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 
@@ -363,7 +365,6 @@ TEST_F(ImageTest, AnAlphaImageAloneTakesTheAlphaColour) {
 }
 
 TEST_F(ImageTest, APackServesTheSameImagesAsTheFolder) {
-    std::vector<std::pair<std::string, std::string>> files;
     WritePngFile("img/one.png", 6, 4, Pattern(6, 4, false));
     ImageLib::Image jpeg(8, 8);
     jpeg.pixels = Pattern(8, 8, true);
@@ -381,13 +382,12 @@ TEST_F(ImageTest, APackServesTheSameImagesAsTheFolder) {
         fromFolder.push_back(image->pixels);
     }
 
-    std::vector<PakWriteEntry> entries;
-    for (const char* file : {"one.png", "two.jpg", "three.gif", "_one.png"}) {
-        std::string bytes = TempFolder::Read(std::string("img/") + file);
-        entries.push_back({std::string("img\\") + file, TovoTest::Bytes(bytes), 0});
-    }
-    ASSERT_TRUE(WritePack("main.pak", entries));
-    std::filesystem::remove_all("img");
+    // The pack tool packs the folder with its relative names ("img\\one.png").
+    std::filesystem::create_directories("packed");
+    std::filesystem::rename("img", "packed/img");
+    std::string error;
+    ASSERT_TRUE(PakTool::CreatePack("packed", "main.pak", error)) << error;
+    std::filesystem::remove_all("packed");
     ASSERT_TRUE(pak.AddPack("main.pak"));
     for (size_t i = 0; i < std::size(names); ++i) {
         ImagePtr image = LoadImageFile(names[i], true);
