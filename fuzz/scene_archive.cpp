@@ -26,9 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FreeScene(scene);
         }
     }
-    for (const ImageEntry& image : archive.Images()) {
-        archive.GetImageByKey(image.key);
-        archive.ReleaseImageByKey(image.key);
+    // Look-ups are linear scans; a few keys cover them without making the
+    // run quadratic in the image count.
+    const auto& images = archive.Images();
+    for (size_t i = 0; i < images.size() && i < 16; ++i) {
+        archive.GetImageByKey(images[i].key);
+        archive.ReleaseImageByKey(images[i].key);
     }
     archive.PreloadImages(0.0f, 1.0f);
     return 0;

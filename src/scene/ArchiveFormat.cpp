@@ -1,5 +1,6 @@
 #include "scene/ArchiveFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Tovo {
@@ -176,7 +177,8 @@ bool ParseOneRecord(const uint8_t* data, size_t size, size_t& pos, ArchiveRecord
     const size_t propertyCount = ReadU16(p + 60);
     childCount = ReadU16(p + 62);
     pos += kRecordHeaderSize;
-    record.properties.reserve(propertyCount);
+    // Counts are taken as stored: reserve only what the bytes can hold.
+    record.properties.reserve(std::min(propertyCount, (size - pos) / 4));
     if (!ParsePropertyBlock(data, size, pos, propertyCount, record.properties)) {
         SetError(error,
                  "properties of object \"" + record.name.name + "\" run past the end of the entry");
@@ -206,7 +208,7 @@ bool ParseRecordTree(const uint8_t* data, size_t size, bool topOnly, ArchiveReco
         size_t remaining;
     };
     std::vector<Frame> stack;
-    out.children.reserve(childCount);
+    out.children.reserve(std::min(childCount, (size - pos) / kRecordHeaderSize));
     stack.push_back({&out, childCount});
     while (!stack.empty()) {
         Frame& top = stack.back();
@@ -297,7 +299,7 @@ bool ParseImageTableBlock(const uint8_t* data, size_t size, ImageTableBlock& blo
     const size_t recordCount = ReadU16(data + 62);
     size_t pos = kRecordHeaderSize;
     block.records.clear();
-    block.records.reserve(recordCount);
+    block.records.reserve(std::min(recordCount, (size - pos) / 4 + 1));
     for (size_t i = 0; i < recordCount; ++i) {
         std::vector<Property> properties;
         if (!ParsePropertyBlock(data, size, pos, propertyCount, properties)) {

@@ -1,8 +1,8 @@
 #include "scene/SceneArchive.h"
 
+#include "app/TovoAppBase.h"
 #include "graphics/Image.h"
 #include "graphics/MemoryImage.h"
-#include "app/TovoAppBase.h"
 #include "platform/Cp1251.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -341,10 +341,12 @@ void SceneArchive::PreloadImages(float from, float to) {
             }
             const ImageEntry& e = images[i];
             wanted = !e.image && e.preload && !e.path.empty();
-            key = e.key;
-            path = e.path;
-            columns = e.columns;
-            rows = e.rows;
+            if (wanted) {
+                key = e.key;
+                path = e.path;
+                columns = e.columns;
+                rows = e.rows;
+            }
         }
         if (wanted) {
             std::unique_ptr<Image> loaded = LoadEntryImage(path, columns, rows);
