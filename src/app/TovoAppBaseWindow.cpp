@@ -351,7 +351,6 @@ intptr_t TovoAppBase::WindowProc(WindowHandle window, uint32_t message, uintptr_
     if (message == WM_ACTIVATEAPP && window == kMainWindow)
         isActive = wParam != 0;
 
-    bool appended = false;
     if (!popupShown) {
         const bool keyDown = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
         const bool keyUp = message == WM_KEYUP || message == WM_SYSKEYUP;
@@ -380,10 +379,8 @@ intptr_t TovoAppBase::WindowProc(WindowHandle window, uint32_t message, uintptr_
         }
         if (!skip) {
             inputQueue.push_back(InputRecord{window, message, wParam, lParam});
-            appended = true;
         }
     }
-    (void)appended;
 
     switch (message) {
     case WM_SIZE:
