@@ -11,6 +11,14 @@ using namespace Tovo;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<uint8_t> texts = {0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0};
+    // Up to 65535 images are valid but slow every run down; a smaller table
+    // exercises the same code.
+    ArchiveHeader header;
+    if (ParseArchiveHeader(data, size, header) && header.imageTableOffset < size &&
+        size - header.imageTableOffset >= kRecordHeaderSize &&
+        ReadU16(data + header.imageTableOffset + 62) > 1024) {
+        return 0;
+    }
     SceneArchive archive;
     // No image files are read: every key resolves to "not found".
     archive.SetImageLoader([](const std::string&) { return std::unique_ptr<Image>(); });

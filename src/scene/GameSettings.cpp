@@ -12,11 +12,18 @@ sObjMain* gameSettingsObject = nullptr;
 
 sObjMain* ReadGameSettings(std::vector<sObj*>& objects) {
     gameSettingsObject = nullptr;
-    if (!TheSceneArchive().IsOpen() && !OpenSceneArchive()) {
+    const bool openedHere = !TheSceneArchive().IsOpen();
+    if (openedHere && !OpenSceneArchive()) {
+        CloseSceneArchive(); // a failed open may leave tables partly filled
         return nullptr;
     }
     Scene scene;
-    if (!LoadScene("Main", scene) || scene.empty()) {
+    if (!LoadScene("Main", scene) || scene.empty() ||
+        dynamic_cast<sObjMain*>(scene.front().get()) == nullptr) {
+        FreeScene(scene);
+        if (openedHere) {
+            CloseSceneArchive();
+        }
         return nullptr;
     }
     const size_t first = objects.size();

@@ -12,10 +12,11 @@ class sObjMain;
 // the application's list of main objects); null until read.
 extern sObjMain* gameSettingsObject;
 
-// Opens the scene archive of the working folder and appends the objects
-// stored under "Main" to `objects` (the caller owns them). Returns the
-// settings object, or null when the archive or its "Main" entry cannot be read
-// or does not start with a settings object.
+// Opens the scene archive of the working folder (unless it is open) and
+// appends the objects stored under "Main" to `objects` (the caller owns them).
+// Returns the settings object, or null when the archive or its "Main" entry
+// cannot be read or does not start with a settings object; an archive opened
+// here is closed again then.
 sObjMain* ReadGameSettings(std::vector<sObj*>& objects);
 
 // Takes the application's identity and screen size from the settings object:

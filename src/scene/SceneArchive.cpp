@@ -148,7 +148,9 @@ bool SceneArchive::ParseTables(const std::vector<uint8_t>& textTable) {
     if (!ParseImageTableBlock(bytes.data(), bytes.size(), block, &error)) {
         return Fail(error);
     }
-    for (ImageRecordValues& values : ResolveImageRecords(block)) {
+    std::vector<ImageRecordValues> resolved = ResolveImageRecords(block);
+    images.reserve(resolved.size());
+    for (ImageRecordValues& values : resolved) {
         ImageEntry entry;
         entry.key = std::move(values.key);
         entry.path = std::move(values.path);

@@ -338,9 +338,8 @@ TEST_F(SceneArchiveTest, GameSettingsNeedASettingsObject) {
     ASSERT_TRUE(Open(BuildArchive({Rec("Main", 1)}, {}, {})));
     std::vector<sObj*> objects;
     EXPECT_EQ(ReadGameSettings(objects), nullptr);
-    for (sObj* o : objects) {
-        delete o;
-    }
+    EXPECT_TRUE(objects.empty());
+    EXPECT_TRUE(TheSceneArchive().IsOpen()); // opened by the caller, left open
 }
 
 } // namespace
