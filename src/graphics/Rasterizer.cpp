@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Tovo::Raster {
 
@@ -25,6 +26,7 @@ bool BindTexture(MemoryImage* image, Texture& tex, std::vector<uint32_t>& scratc
         p = image->Pixels();
     }
     tex.pixels = p;
+    tex.runs = image->AlphaRuns();
     tex.width = image->width;
     tex.height = image->height;
     tex.stride = image->width;
@@ -300,6 +302,28 @@ void FillTriangle(const Params& p, const Vertex& a, const Vertex& b, const Verte
             bool aligned = std::fabs(tu - ru) < 1.0 / 512 && std::fabs(tv - rv) < 1.0 / 512;
             bool inside = !p.wrap && iv >= p.tex.minY && iv <= p.tex.maxY && iu >= p.tex.minX &&
                           iu + (i1 - i0) - 1 <= p.tex.maxX;
+            if (aligned && inside && !dep && p.tex.runs && p.op.mode == BlendNormal && p.op.white &&
+                p.op.targetOpaque) {
+                // Copy opaque runs, skip transparent ones, blend the rest.
+                size_t at = size_t(iv) * size_t(p.tex.stride) + size_t(iu);
+                const uint32_t* src = p.tex.pixels + at;
+                const uint8_t* runs = p.tex.runs + at;
+                int32_t n = i1 - i0;
+                uint32_t* d = dst + i0;
+                for (int32_t k = 0; k < n;) {
+                    int32_t len = std::min<int32_t>(runs[k], n - k);
+                    uint32_t a = src[k] >> 24;
+                    if (a == 255) {
+                        std::memcpy(d + k, src + k, size_t(len) * 4);
+                    } else if (a != 0) {
+                        for (int32_t q = k; q < k + len; ++q) {
+                            d[q] = Blend::OverOpaque(d[q], src[q], src[q] >> 24);
+                        }
+                    }
+                    k += len;
+                }
+                continue;
+            }
             if (aligned && inside) {
                 const uint32_t* src = p.tex.pixels + size_t(iv) * size_t(p.tex.stride) + iu - i0;
                 RunSpan(p, dst, dep, i0, i1, float(z), float(pz.dx),

@@ -24,6 +24,8 @@ struct Texture {
     // Limits of sampling in texels (clamp addressing); defaults to the whole
     // texture.
     int32_t minX = 0, minY = 0, maxX = -1, maxY = -1;
+    // The image's alpha run table (same indexing as pixels), when known.
+    const uint8_t* runs = nullptr;
 };
 
 // Makes `tex` view the pixels of `image`, expanding a palette form into
