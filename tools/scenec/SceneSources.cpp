@@ -4,7 +4,9 @@
 #include "scene/ArchiveFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -595,6 +597,87 @@ bool InFile(const std::vector<uint8_t>& data, uint64_t offset, uint64_t size) {
     return offset <= data.size() && size <= data.size() - offset;
 }
 
+// ---- writing JSON readably ----
+
+bool IsScalar(const Json& j) {
+    return !j.is_object() && !j.is_array();
+}
+
+// A number as short as it can be while reading back to the same float (the
+// sources hold 32-bit floats); other values as nlohmann writes them.
+std::string ScalarText(const Json& j) {
+    if (j.is_number_float()) {
+        const double d = j.get<double>();
+        const float f = float(d);
+        if (f == 0.0f && std::signbit(f)) {
+            return "-0.0"; // "-0" would read back as the integer 0
+        }
+        if (double(f) == d && std::isfinite(f)) {
+            char text[32];
+            auto result = std::to_chars(text, text + sizeof text, f);
+            const std::string shortest(text, result.ptr);
+            if (float(std::strtod(shortest.c_str(), nullptr)) == f) {
+                return shortest;
+            }
+        }
+    }
+    return j.dump();
+}
+
+// Objects one member per line; lists of plain values, and lists of such
+// lists (property pairs), kept on one line each.
+void WriteJson(const Json& j, std::string& out, int indent) {
+    const std::string pad(size_t(indent) * 2, ' ');
+    const std::string inner(size_t(indent + 1) * 2, ' ');
+    auto inlineList = [](const Json& list) {
+        std::string text = "[";
+        for (size_t i = 0; i < list.size(); ++i) {
+            text += (i ? ", " : "") + ScalarText(list[i]);
+        }
+        return text + "]";
+    };
+    auto allScalars = [](const Json& list) {
+        for (const Json& e : list) {
+            if (!IsScalar(e)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (j.is_object()) {
+        if (j.empty()) {
+            out += "{}";
+            return;
+        }
+        out += "{\n";
+        size_t n = 0;
+        for (auto it = j.begin(); it != j.end(); ++it, ++n) {
+            out += inner + Json(it.key()).dump() + ": ";
+            WriteJson(it.value(), out, indent + 1);
+            out += n + 1 < j.size() ? ",\n" : "\n";
+        }
+        out += pad + "}";
+    } else if (j.is_array()) {
+        if (allScalars(j)) {
+            out += inlineList(j);
+            return;
+        }
+        out += "[\n";
+        for (size_t i = 0; i < j.size(); ++i) {
+            out += inner;
+            if (j[i].is_array() && allScalars(j[i])) {
+                out += inlineList(j[i]);
+            } else {
+                WriteJson(j[i], out, indent + 1);
+            }
+            out += i + 1 < j.size() ? ",\n" : "\n";
+        }
+        out += pad + "]";
+    } else {
+        out += ScalarText(j);
+    }
+}
+
 } // namespace
 
 SourceError::SourceError(const std::string& f, const std::string& p, const std::string& message)
@@ -790,7 +873,9 @@ void WriteSources(const Sources& sources, const std::filesystem::path& folder) {
         if (!out) {
             throw std::runtime_error("cannot write " + path.string());
         }
-        out << json.dump(2) << '\n';
+        std::string text;
+        WriteJson(json, text, 0);
+        out << text << '\n';
         if (!out) {
             throw std::runtime_error("cannot write " + path.string());
         }

@@ -171,3 +171,25 @@ TEST(SceneCompilerTest, BrokenArchivesAreReportedNotRead) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SceneCompilerFloatTest, QuadFloatsRoundTripThroughFilesExactly) {
+    Sources s = HandWritten();
+    Json quad = Json::array();
+    const float values[] = {0.1f,        1e-40f,   3.4028235e38f, -0.0f,
+                            1.0f / 3.0f, -2.5e-7f, 123456.79f,    16777216.0f};
+    for (float v : values) {
+        quad.push_back(double(v));
+    }
+    s.files["scenes/menu.json"]["quad"] = quad;
+    const Binary original = Compile(s);
+    const auto folder = std::filesystem::temp_directory_path() / "tovo_scenec_floats";
+    std::filesystem::remove_all(folder);
+    WriteSources(Decompile(original.archive, original.texts), folder);
+    const Binary again = Compile(ReadSources(folder));
+    EXPECT_EQ(again.archive, original.archive);
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
