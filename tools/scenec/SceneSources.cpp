@@ -649,6 +649,19 @@ void WriteJson(const Json& j, std::string& out, int indent) {
             out += "{}";
             return;
         }
+        // Small flat objects (image records) fit on one line.
+        std::string flat = "{";
+        bool scalars = true;
+        for (auto it = j.begin(); it != j.end() && scalars; ++it) {
+            scalars = IsScalar(it.value());
+            flat += (it == j.begin() ? "" : ", ") + Json(it.key()).dump() + ": " +
+                    (scalars ? ScalarText(it.value()) : "");
+        }
+        flat += "}";
+        if (scalars && indent > 0 && flat.size() + size_t(indent) * 2 <= 120) {
+            out += flat;
+            return;
+        }
         out += "{\n";
         size_t n = 0;
         for (auto it = j.begin(); it != j.end(); ++it, ++n) {
