@@ -27,7 +27,10 @@ protected:
     void SetUp() override {
         if (!std::filesystem::exists(kFace))
             GTEST_SKIP() << "DejaVu Sans is not installed";
-        folder_ = std::filesystem::path(::testing::TempDir()) / "tovo_fontbuilder";
+        // One folder per test: CTest runs the tests of this file in parallel.
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = std::filesystem::path(::testing::TempDir()) /
+                  (std::string("tovo_fontbuilder_") + info->name());
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
     }

@@ -19,7 +19,9 @@ namespace {
 class FontManifestTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::path(::testing::TempDir()) / "tovo_font_manifest";
+        folder_ = std::filesystem::path(::testing::TempDir()) /
+                  (std::string("tovo_font_manifest_") +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         std::vector<uint32_t> pixels(40 * 10, 0xFFFFFFFFu);

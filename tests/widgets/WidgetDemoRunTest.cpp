@@ -24,7 +24,10 @@ namespace {
 class WidgetDemoRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        home = std::filesystem::path(::testing::TempDir()) / "widgetdemo-home";
+        // One home per test: CTest runs these tests in parallel processes.
+        home = std::filesystem::path(::testing::TempDir()) /
+               (std::string("widgetdemo-home-") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(home);
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
