@@ -8,8 +8,10 @@
 #include "resources/manager/ResourceManager.h"
 #include "scene/CBaseMenu.h"
 #include "scene/CFade.h"
+#include "scene/GameSettings.h"
 #include "scene/SceneArchive.h"
 #include "scene/sObj.h"
+#include "scene/sObjSprite.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
@@ -38,6 +40,12 @@ GameApp::GameApp() {
     productName = "Tovo";
     windowTitle = "Tovo";
     registryKey = "Tovo";
+
+    // Identity and screen size from the scene archive's settings object.
+    if (sObjMain* settings = ReadGameSettings(mainObjects)) {
+        ApplyGameSettings(*this, *settings);
+        gameDataOpen = true;
+    }
 
     BuildScreenMatrices();
 }
@@ -129,6 +137,8 @@ void GameApp::StartUp() {
 void GameApp::LoadingTask() {
     if (!gameDataOpen)
         return;
+    if (gameSettingsObject)
+        levelsPerLocation = ReadLevelsPerLocation(*gameSettingsObject);
     PreloadImages(0.2f, 0.4f);
 
     resourceManager->StartLoading("Game");
