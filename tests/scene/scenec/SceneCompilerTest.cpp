@@ -6,11 +6,18 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 using namespace Tovo;
 using namespace Tovo::SceneCompiler;
 
 namespace {
+
+// A temporary folder of its own, so that test runs in parallel never share one.
+std::filesystem::path TempFolder(const std::string& name) {
+    return std::filesystem::temp_directory_path() /
+           (name + "_" + std::to_string(std::random_device{}()));
+}
 
 // A small source set written as a developer would.
 Sources HandWritten() {
@@ -106,7 +113,7 @@ TEST(SceneCompilerTest, ForeignArchivesRoundTripExactly) {
     EXPECT_EQ(again.texts, t);
 
     // Through files on disk as well.
-    const auto folder = std::filesystem::temp_directory_path() / "tovo_scenec_roundtrip";
+    const auto folder = TempFolder("tovo_scenec_roundtrip");
     std::filesystem::remove_all(folder);
     WriteSources(decompiled, folder);
     const Binary fromDisk = Compile(ReadSources(folder));
@@ -149,7 +156,7 @@ TEST(SceneCompilerTest, ErrorsNameTheFileAndPlace) {
 }
 
 TEST(SceneCompilerTest, SourceFilesMustStayInsideTheFolder) {
-    const auto folder = std::filesystem::temp_directory_path() / "tovo_scenec_escape";
+    const auto folder = TempFolder("tovo_scenec_escape");
     std::filesystem::remove_all(folder);
     Sources s = HandWritten();
     s.files["archive.json"]["entries"][1]["file"] = "../outside.json";
@@ -184,7 +191,7 @@ TEST(SceneCompilerFloatTest, QuadFloatsRoundTripThroughFilesExactly) {
     }
     s.files["scenes/menu.json"]["quad"] = quad;
     const Binary original = Compile(s);
-    const auto folder = std::filesystem::temp_directory_path() / "tovo_scenec_floats";
+    const auto folder = TempFolder("tovo_scenec_floats");
     std::filesystem::remove_all(folder);
     WriteSources(Decompile(original.archive, original.texts), folder);
     const Binary again = Compile(ReadSources(folder));

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 using namespace Tovo;
 
@@ -41,7 +42,10 @@ protected:
             source = TOVO_SOURCE_ROOT;
         }
         saved = std::filesystem::current_path();
-        folder = std::filesystem::path(::testing::TempDir()) / "tovo_scene_render";
+        const char* keep = std::getenv("TOVO_KEEP_SCENE_RENDER");
+        folder = std::filesystem::path(::testing::TempDir()) /
+                 (keep != nullptr ? std::string("tovo_scene_render")
+                                  : "tovo_scene_render_" + std::to_string(std::random_device{}()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "data" / "img");
         std::filesystem::create_directories(folder / "data" / "fonts");
