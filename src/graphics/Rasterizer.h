@@ -54,6 +54,7 @@ struct Params {
     Blend::PixelOp op;
     float* depth = nullptr; // depth buffer with the target's stride; null: no test
     Rect* depthDirty = nullptr;
+    bool portable = false; // scalar spans only (to compare against the vector spans)
 };
 
 void FillTriangle(const Params& p, const Vertex& a, const Vertex& b, const Vertex& c);
