@@ -157,21 +157,96 @@ enum class VectorOp { Over, Add };
 // texels as 16-bit lanes. Gives the same pixels as Bilinear followed by the
 // scalar blend: every weighted channel sum stays below 2^16, so the lanes
 // never carry into each other.
-template <VectorOp Op>
+// Weights of the top and bottom texel pairs, each repeated over the four
+// channel lanes of its texel.
+inline void BilinearWeights(uint32_t fx, uint32_t fy, __m128i& top, __m128i& bottom) {
+    const uint32_t w00 = ((256 - fx) * (256 - fy)) >> 8;
+    const uint32_t w10 = (fx * (256 - fy)) >> 8;
+    const uint32_t w01 = ((256 - fx) * fy) >> 8;
+    const uint32_t w11 = 256 - w00 - w10 - w01;
+    top = _mm_cvtsi32_si128(int(w00 | w10 << 16));
+    top = _mm_unpacklo_epi16(top, top);
+    top = _mm_unpacklo_epi32(top, top);
+    bottom = _mm_cvtsi32_si128(int(w01 | w11 << 16));
+    bottom = _mm_unpacklo_epi16(bottom, bottom);
+    bottom = _mm_unpacklo_epi32(bottom, bottom);
+}
+
+// Blends one bilinear sample (16-bit lanes b, g, r, a) onto *dst.
+template <VectorOp Op> inline void BlendSample(uint32_t* dst, __m128i s, __m128i zero) {
+    const uint32_t sa = uint32_t(_mm_extract_epi16(s, 3));
+    if (sa == 0) {
+        return;
+    }
+    const __m128i vsa = _mm_shufflelo_epi16(s, 0xFF);
+    if constexpr (Op == VectorOp::Over) {
+        if (sa == 255) {
+            *dst = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(s, s)));
+            return;
+        }
+        const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(*dst)), zero);
+        const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(256), vsa);
+        const __m128i o = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(d, ia), 8),
+                                        _mm_srli_epi16(_mm_mullo_epi16(s, vsa), 8));
+        *dst = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(o, o))) | 0xFF000000u;
+    } else {
+        const __m128i colourLanes = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
+        __m128i add = _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(s, vsa), 8), colourLanes);
+        add = _mm_packus_epi16(add, add);
+        *dst = uint32_t(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(int(*dst)), add)));
+    }
+}
+
+// Bilinear affine span without depth test, one pixel per step with the four
+// texels as 16-bit lanes. Gives the same pixels as Bilinear followed by the
+// scalar blend: every weighted channel sum stays below 2^16, so the lanes
+// never carry into each other. Unit steps along u with no change of v (an
+// unscaled quad at a sub-pixel offset) keep the rows and weights fixed.
+template <VectorOp Op, bool UnitStep>
 void SmoothAffineSpanSse2(const Texture& t, uint32_t* dst, int32_t i0, int32_t i1, int64_t fu0,
                           int64_t fv0, int64_t du, int64_t dv) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i k256 = _mm_set1_epi16(256);
-    const __m128i colourLanes = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
     const size_t stride = size_t(t.stride);
     // Texel pairs (x, x + 1) on rows (y, y + 1) lie inside the limits for
     // x in [minX, maxX) and y in [minY, maxY): no clamping needed.
     const uint64_t spanX = t.maxX > t.minX ? uint64_t(int64_t(t.maxX) - t.minX) : 0;
     const uint64_t spanY = t.maxY > t.minY ? uint64_t(int64_t(t.maxY) - t.minY) : 0;
+    auto cx = [&t](int64_t x) { return int32_t(std::clamp<int64_t>(x, t.minX, t.maxX)); };
+    auto cy = [&t](int64_t y) { return int32_t(std::clamp<int64_t>(y, t.minY, t.maxY)); };
+    auto mix = [zero](uint64_t top, uint64_t bottom, __m128i wTop, __m128i wBottom) {
+        const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(top)), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(bottom)), zero);
+        __m128i s = _mm_add_epi16(_mm_mullo_epi16(a, wTop), _mm_mullo_epi16(b, wBottom));
+        return _mm_srli_epi16(_mm_add_epi16(s, _mm_srli_si128(s, 8)), 8);
+    };
+    if constexpr (UnitStep) {
+        const int64_t su = fu0 >> 8, sv = fv0 >> 8;
+        __m128i wTop, wBottom;
+        BilinearWeights(uint32_t(su & 255), uint32_t(sv & 255), wTop, wBottom);
+        const int64_t ix = su >> 8, iy = sv >> 8;
+        const uint32_t* row0 = t.pixels + size_t(cy(iy)) * stride;
+        const uint32_t* row1 = t.pixels + size_t(cy(iy + 1)) * stride;
+        for (int32_t i = i0; i < i1; ++i) {
+            const int64_t x = ix + (i - i0);
+            uint64_t top, bottom;
+            if (uint64_t(x - t.minX) < spanX) {
+                std::memcpy(&top, row0 + x, 8);
+                std::memcpy(&bottom, row1 + x, 8);
+            } else {
+                const int32_t x0 = cx(x), x1 = cx(x + 1);
+                top = row0[x0] | uint64_t(row0[x1]) << 32;
+                bottom = row1[x0] | uint64_t(row1[x1]) << 32;
+            }
+            // Four clear texels mix to alpha 0, which leaves the target as it is.
+            if (((top | bottom) & 0xFF000000FF000000ull) != 0) {
+                BlendSample<Op>(dst + i, mix(top, bottom, wTop, wBottom), zero);
+            }
+        }
+        return;
+    }
     int64_t fu = fu0, fv = fv0;
     for (int32_t i = i0; i < i1; ++i, fu += du, fv += dv) {
         const int64_t su = fu >> 8, sv = fv >> 8;
-        const uint32_t fx = uint32_t(su & 255), fy = uint32_t(sv & 255);
         const int64_t ix = su >> 8, iy = sv >> 8;
         uint64_t top, bottom;
         if (uint64_t(ix - t.minX) < spanX && uint64_t(iy - t.minY) < spanY) {
@@ -179,54 +254,18 @@ void SmoothAffineSpanSse2(const Texture& t, uint32_t* dst, int32_t i0, int32_t i
             std::memcpy(&top, row0, 8);
             std::memcpy(&bottom, row0 + stride, 8);
         } else {
-            const int32_t x0 = int32_t(std::clamp<int64_t>(ix, t.minX, t.maxX));
-            const int32_t x1 = int32_t(std::clamp<int64_t>(ix + 1, t.minX, t.maxX));
-            const uint32_t* row0 =
-                t.pixels + size_t(std::clamp<int64_t>(iy, t.minY, t.maxY)) * stride;
-            const uint32_t* row1 =
-                t.pixels + size_t(std::clamp<int64_t>(iy + 1, t.minY, t.maxY)) * stride;
+            const int32_t x0 = cx(ix), x1 = cx(ix + 1);
+            const uint32_t* row0 = t.pixels + size_t(cy(iy)) * stride;
+            const uint32_t* row1 = t.pixels + size_t(cy(iy + 1)) * stride;
             top = row0[x0] | uint64_t(row0[x1]) << 32;
             bottom = row1[x0] | uint64_t(row1[x1]) << 32;
         }
-        // Four clear texels mix to alpha 0, which leaves the target as it is.
         if (((top | bottom) & 0xFF000000FF000000ull) == 0) {
             continue;
         }
-        const uint32_t w00 = ((256 - fx) * (256 - fy)) >> 8;
-        const uint32_t w10 = (fx * (256 - fy)) >> 8;
-        const uint32_t w01 = ((256 - fx) * fy) >> 8;
-        const uint32_t w11 = 256 - w00 - w10 - w01;
-        __m128i wTop = _mm_cvtsi32_si128(int(w00 | w10 << 16));
-        wTop = _mm_unpacklo_epi16(wTop, wTop);
-        wTop = _mm_unpacklo_epi32(wTop, wTop);
-        __m128i wBottom = _mm_cvtsi32_si128(int(w01 | w11 << 16));
-        wBottom = _mm_unpacklo_epi16(wBottom, wBottom);
-        wBottom = _mm_unpacklo_epi32(wBottom, wBottom);
-        const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(top)), zero);
-        const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(bottom)), zero);
-        __m128i s = _mm_add_epi16(_mm_mullo_epi16(a, wTop), _mm_mullo_epi16(b, wBottom));
-        s = _mm_srli_epi16(_mm_add_epi16(s, _mm_srli_si128(s, 8)), 8);
-        const uint32_t sa = uint32_t(_mm_extract_epi16(s, 3));
-        if (sa == 0) {
-            continue;
-        }
-        const __m128i vsa = _mm_shufflelo_epi16(s, 0xFF);
-        if constexpr (Op == VectorOp::Over) {
-            if (sa == 255) {
-                dst[i] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(s, s)));
-                continue;
-            }
-            const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst[i])), zero);
-            const __m128i o =
-                _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(k256, vsa)), 8),
-                              _mm_srli_epi16(_mm_mullo_epi16(s, vsa), 8));
-            dst[i] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(o, o))) | 0xFF000000u;
-        } else {
-            __m128i add = _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(s, vsa), 8), colourLanes);
-            add = _mm_packus_epi16(add, add);
-            dst[i] =
-                uint32_t(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(int(dst[i])), add)));
-        }
+        __m128i wTop, wBottom;
+        BilinearWeights(uint32_t(su & 255), uint32_t(sv & 255), wTop, wBottom);
+        BlendSample<Op>(dst + i, mix(top, bottom, wTop, wBottom), zero);
     }
 }
 #endif
@@ -245,12 +284,15 @@ void AffineSpan(const Params& p, uint32_t* dst, float* dep, int32_t i0, int32_t 
     const int64_t du = fixed(dtu), dv = fixed(dtv);
 #ifdef TOVO_RASTER_SSE2
     if (Smooth && !dep && !p.portable && p.op.white) {
+        const bool unit = du == 65536 && dv == 0;
         if (p.op.mode == BlendNormal && p.op.targetOpaque) {
-            SmoothAffineSpanSse2<VectorOp::Over>(t, dst, i0, i1, fu0, fv0, du, dv);
+            (unit ? SmoothAffineSpanSse2<VectorOp::Over, true>
+                  : SmoothAffineSpanSse2<VectorOp::Over, false>)(t, dst, i0, i1, fu0, fv0, du, dv);
             return;
         }
         if (p.op.mode == BlendAdditive && p.op.sourceHasAlpha) {
-            SmoothAffineSpanSse2<VectorOp::Add>(t, dst, i0, i1, fu0, fv0, du, dv);
+            (unit ? SmoothAffineSpanSse2<VectorOp::Add, true>
+                  : SmoothAffineSpanSse2<VectorOp::Add, false>)(t, dst, i0, i1, fu0, fv0, du, dv);
             return;
         }
     }
