@@ -101,6 +101,23 @@ inline uint32_t Sample(const Texture& t, double u, double v, bool smooth, bool w
 // same depth cover earlier ones despite rounding between triangles.
 constexpr float kDepthEpsilon = 1e-5f;
 
+// Draws n texels onto an opaque target with the image's alpha run table:
+// opaque runs are copied, clear runs skipped, the rest blended.
+void OverByAlphaRuns(uint32_t* d, const uint32_t* src, const uint8_t* runs, int32_t n) {
+    for (int32_t k = 0; k < n;) {
+        int32_t len = std::min<int32_t>(runs[k], n - k);
+        uint32_t a = src[k] >> 24;
+        if (a == 255) {
+            std::memcpy(d + k, src + k, size_t(len) * 4);
+        } else if (a != 0) {
+            for (int32_t q = k; q < k + len; ++q) {
+                d[q] = Blend::OverOpaque(d[q], src[q], src[q] >> 24);
+            }
+        }
+        k += len;
+    }
+}
+
 // One span: depth test, texel fetch, blend. Fetch maps a pixel index to a
 // source pixel; Op blends it onto the target pixel.
 template <typename Fetch, typename Op>
@@ -282,6 +299,17 @@ void AffineSpan(const Params& p, uint32_t* dst, float* dep, int32_t i0, int32_t 
     const int64_t bias = Smooth ? 128 : 32768;
     const int64_t fu0 = fixed(tu) + bias, fv0 = fixed(tv) + bias;
     const int64_t du = fixed(dtu), dv = fixed(dtv);
+    if (Smooth && !dep && !p.portable && du == 65536 && dv == 0 && ((fu0 | fv0) & 0xFF00) == 0 &&
+        t.runs && p.op.mode == BlendNormal && p.op.white && p.op.targetOpaque) {
+        // Whole texels at unit steps: each sample is a single texel, so the
+        // span is drawn by runs as long as it stays inside the limits.
+        const int64_t ix = fu0 >> 16, iy = fv0 >> 16;
+        if (iy >= t.minY && iy <= t.maxY && ix >= t.minX && ix + (i1 - i0) - 1 <= t.maxX) {
+            const size_t at = size_t(iy) * size_t(t.stride) + size_t(ix);
+            OverByAlphaRuns(dst + i0, t.pixels + at, t.runs + at, i1 - i0);
+            return;
+        }
+    }
 #ifdef TOVO_RASTER_SSE2
     if (Smooth && !dep && !p.portable && p.op.white) {
         const bool unit = du == 65536 && dv == 0;
@@ -446,22 +474,7 @@ void FillTriangle(const Params& p, const Vertex& a, const Vertex& b, const Verte
                 p.op.targetOpaque) {
                 // Copy opaque runs, skip transparent ones, blend the rest.
                 size_t at = size_t(iv) * size_t(p.tex.stride) + size_t(iu);
-                const uint32_t* src = p.tex.pixels + at;
-                const uint8_t* runs = p.tex.runs + at;
-                int32_t n = i1 - i0;
-                uint32_t* d = dst + i0;
-                for (int32_t k = 0; k < n;) {
-                    int32_t len = std::min<int32_t>(runs[k], n - k);
-                    uint32_t a = src[k] >> 24;
-                    if (a == 255) {
-                        std::memcpy(d + k, src + k, size_t(len) * 4);
-                    } else if (a != 0) {
-                        for (int32_t q = k; q < k + len; ++q) {
-                            d[q] = Blend::OverOpaque(d[q], src[q], src[q] >> 24);
-                        }
-                    }
-                    k += len;
-                }
+                OverByAlphaRuns(dst + i0, p.tex.pixels + at, p.tex.runs + at, i1 - i0);
                 continue;
             }
             if (aligned && inside) {

@@ -2,6 +2,7 @@
 // code: both paths draw the same quads and every pixel is compared.
 
 #include "graphics/Rasterizer.h"
+#include "graphics/MemoryImage.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ struct QuadCase {
 
 class RasterizerVectorTest : public ::testing::TestWithParam<QuadCase> {};
 
-std::vector<uint32_t> Draw(const QuadCase& c, bool portable, const std::vector<uint32_t>& tex) {
+std::vector<uint32_t> Draw(const QuadCase& c, bool portable, MemoryImage& tex) {
     std::vector<uint32_t> target(size_t(TW) * TH);
     for (size_t i = 0; i < target.size(); ++i) {
         target[i] = 0xFF000000u | (uint32_t(i * 2654435761u) >> 8);
@@ -56,10 +57,9 @@ std::vector<uint32_t> Draw(const QuadCase& c, bool portable, const std::vector<u
     p.target = target.data();
     p.stride = TW;
     p.clip = c.clip;
-    p.tex.pixels = tex.data();
-    p.tex.width = c.texW;
-    p.tex.height = c.texH;
-    p.tex.stride = c.texW;
+    std::vector<uint32_t> scratch;
+    EXPECT_TRUE(Raster::BindTexture(&tex, p.tex, scratch));
+    EXPECT_NE(p.tex.runs, nullptr);
     p.tex.minX = c.texLimit.x;
     p.tex.minY = c.texLimit.y;
     p.tex.maxX = c.texLimit.Right() - 1;
@@ -88,7 +88,9 @@ std::vector<uint32_t> Draw(const QuadCase& c, bool portable, const std::vector<u
 
 TEST_P(RasterizerVectorTest, SamePixelsAsPortableSpans) {
     const QuadCase& c = GetParam();
-    std::vector<uint32_t> tex = TexturePixels(c.texW, c.texH);
+    std::vector<uint32_t> px = TexturePixels(c.texW, c.texH);
+    MemoryImage tex;
+    tex.ReplacePixels(px.data(), c.texW, c.texH, true);
     std::vector<uint32_t> portable = Draw(c, true, tex);
     std::vector<uint32_t> vector = Draw(c, false, tex);
     QuadCase none = c;
@@ -124,6 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
                  Rect(0, 0, 24, 18), 24, 18},
         QuadCase{"TextureSubRect", 41.1f, 29.4f, 25, 18, 0.3f, BlendNormal, kAll, Rect(3, 2, 9, 7),
                  24, 18},
+        // Scaled by a hair: whole texels per pixel without an exact 1:1 map.
+        QuadCase{"NearlyUnscaledOver", 40, 30, 12.00002f, 9.00002f, 0, BlendNormal, kAll,
+                 Rect(0, 0, 24, 18), 24, 18},
+        QuadCase{"NearlyUnscaledPastLimit", 40, 30, 12.00002f, 9.00002f, 0, BlendNormal, kAll,
+                 Rect(2, 0, 19, 18), 24, 18},
+        QuadCase{"NearlyUnscaledClipped", 40, 30, 12.00002f, 9.00002f, 0, BlendNormal,
+                 Rect(31, 25, 5, 9), Rect(0, 0, 24, 18), 24, 18},
         QuadCase{"OneTexelWide", 40.5f, 30.5f, 10, 20, 0.9f, BlendNormal, kAll, Rect(0, 0, 1, 18),
                  1, 18},
         QuadCase{"OneTexelHigh", 40.5f, 30.5f, 20, 6, -0.6f, BlendAdditive, kAll, Rect(0, 0, 24, 1),
