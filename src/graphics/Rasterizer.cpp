@@ -292,8 +292,14 @@ template <bool Smooth>
 void AffineSpan(const Params& p, uint32_t* dst, float* dep, int32_t i0, int32_t i1, float z0,
                 float dz, double tu, double tv, double dtu, double dtv) {
     const Texture& t = p.tex;
+    // Rounds half away from zero like llround, without a library call:
+    // the value is far below 2^52, so the fraction is exact.
     auto fixed = [](double v) {
-        return int64_t(std::llround(std::clamp(v, -8.0e6, 8.0e6) * 65536.0));
+        const double x = std::clamp(v, -8.0e6, 8.0e6) * 65536.0;
+        int64_t n = int64_t(x);
+        const double f = x - double(n);
+        n += f >= 0.5 ? 1 : (f <= -0.5 ? -1 : 0);
+        return n;
     };
     // Nearest: floor(t + 0.5); bilinear: round to 1/256 of a texel.
     const int64_t bias = Smooth ? 128 : 32768;
