@@ -168,8 +168,9 @@ TEST(DescValues, Integers) {
     for (const auto& c : cases) {
         int32_t value = 0;
         EXPECT_EQ(DescParser::ParseInteger(c.text, value), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(value, c.value) << c.text;
+        }
     }
 }
 
