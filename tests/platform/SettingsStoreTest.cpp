@@ -80,6 +80,24 @@ TEST(SettingsStore, DamagedLinesAreSkippedAndTheRestKept) {
     EXPECT_TRUE(store.Read("SOFTWARE\\Game", "Later", nullptr, nullptr));
 }
 
+// Found by fuzzing: key paths ending in several separators, mixed slashes and
+// bytes above 127 must serialise to text that parses back to the same store.
+TEST(SettingsStore, WhatIsWrittenParsesBackTheSame) {
+    const char* inputs[] = {
+        "[T/stomCurs\\\\]\n\"A\"=dword:00000001\n",
+        "[T/W\x8a\x8a\xb2]\n;en\n[T/W\x8a\x8a\xb2\\]\n\"B\"=\"x\"\n",
+        "[\\\\]\n\"C\"=hex:01,02\n",
+    };
+    for (const char* input : inputs) {
+        SettingsStore store;
+        store.Parse(input);
+        const std::string written = store.Serialise();
+        SettingsStore again;
+        EXPECT_TRUE(again.Parse(written)) << written;
+        EXPECT_EQ(again.Serialise(), written) << input;
+    }
+}
+
 TEST(SettingsStore, OversizedValuesAndFilesAreRefused) {
     TempFolder folder;
     SettingsStore store(folder.Path() / "s.reg");
