@@ -431,24 +431,33 @@ void FillTriangle(const Params& p, const Vertex& a, const Vertex& b, const Verte
                           std::fabs(pu.dy) < 1e-9 && std::fabs(pv.dx) < 1e-9 &&
                           std::fabs(pv.dy * p.tex.height - 1.0) < 1e-7;
 
+    // Non-horizontal edges with what each row needs to cross them.
+    struct Edge {
+        double x0, y0, dx, dy, lo, hi;
+    };
+    Edge edges[3];
+    int edgeCount = 0;
     const Vertex* vs[3] = {&a, &b, &c};
+    for (int e = 0; e < 3; ++e) {
+        const Vertex& v0 = *vs[e];
+        const Vertex& v1 = *vs[(e + 1) % 3];
+        double y0 = v0.y, y1 = v1.y;
+        if (y0 != y1) {
+            edges[edgeCount++] = {
+                v0.x, y0, double(v1.x) - v0.x, y1 - y0, std::min(y0, y1), std::max(y0, y1)};
+        }
+    }
     const int32_t clipL = p.clip.x, clipR = p.clip.Right();
     for (int32_t j = int32_t(rowStart); j < int32_t(rowEnd); ++j) {
         double yc = j + pc;
         double xs[2];
         int n = 0;
-        for (int e = 0; e < 3 && n < 2; ++e) {
-            const Vertex& v0 = *vs[e];
-            const Vertex& v1 = *vs[(e + 1) % 3];
-            double y0 = v0.y, y1 = v1.y;
-            if (y0 == y1) {
+        for (int e = 0; e < edgeCount && n < 2; ++e) {
+            const Edge& g = edges[e];
+            if (yc < g.lo || yc >= g.hi) {
                 continue;
             }
-            double lo = std::min(y0, y1), hi = std::max(y0, y1);
-            if (yc < lo || yc >= hi) {
-                continue;
-            }
-            xs[n++] = v0.x + (yc - y0) * (double(v1.x) - v0.x) / (y1 - y0);
+            xs[n++] = g.x0 + (yc - g.y0) * g.dx / g.dy;
         }
         if (n < 2) {
             continue;
