@@ -21,8 +21,10 @@ const NativeDisplay* AppImageHost::HostDisplay() {
     return app_->display;
 }
 
+// The software display is always 3D-capable; images loaded before it exists
+// take the same path as those loaded after.
 bool AppImageHost::DisplayIs3D() {
-    return app_->display && app_->display->Is3D();
+    return !app_->display || app_->display->Is3D();
 }
 
 void AppImageHost::ForEachImage(const std::function<void(MemoryImage*)>& f) {

@@ -8,6 +8,7 @@
 #include "audio/SoundManager.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/SoftwareDisplay.h"
+#include "graphics/fonts/FontData.h"
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
 #include "platform/MessageBox.h"
@@ -75,6 +76,12 @@ TovoAppBase::TovoAppBase() {
 
     imageHost = std::make_unique<AppImageHost>(this);
     SetImageHost(imageHost.get());
+    // Bitmap fonts share their glyph images through the application's registry
+    // and show descriptor errors to the user.
+    SetFontServices({[this](const std::string& path, bool& isNew) {
+                         return AcquireSharedImage(path, "", &isNew);
+                     },
+                     [this](const std::string& message) { ShowFatalError(message); }});
 
     widgetManager = new WidgetManager(this);
     resourceManager = new ResourceManager(this);
@@ -151,6 +158,7 @@ TovoAppBase::~TovoAppBase() {
     presentTarget.reset();
     mainWindow.reset();
     instanceLock.reset();
+    SetFontServices({});
     SetImageHost(nullptr);
     imageHost.reset();
     if (gAppBase == this)
