@@ -129,6 +129,7 @@ TovoAppBase::~TovoAppBase() {
 
     // Other threads use what is deleted below: stop them first.
     quitRequested = true;
+    WakeCursorThread();
     if (cursorThread.joinable())
         cursorThread.join();
     WaitForLoadingThread();
@@ -639,11 +640,26 @@ double TovoAppBase::GetLoadingProgress() {
 
 // ---- Cursor thread -----------------------------------------------------------------
 
+void TovoAppBase::WakeCursorThread() {
+    { std::lock_guard<std::mutex> guard(cursorWakeLock); }
+    cursorWake.notify_all();
+}
+
+// Follows the pointer every 10 ms while a software cursor is shown. With the
+// system cursor there is nothing to draw between frames, so the thread sleeps
+// until woken instead of waking the process 100 times a second.
 void TovoAppBase::CursorThreadMain() {
     while (!quitRequested) {
+        {
+            std::unique_lock<std::mutex> guard(cursorWakeLock);
+            cursorWake.wait_for(guard, std::chrono::seconds(1),
+                                [this] { return softwareCursorShown || quitRequested; });
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (quitRequested)
             break;
+        if (!softwareCursorShown)
+            continue;
         PlatformWindow* window = mainWindow.get();
         SoftwareDisplay* d = display;
         if (!window || !d || renderCount == 0 || !d->IsInitialised())
@@ -657,9 +673,7 @@ void TovoAppBase::CursorThreadMain() {
         if (p.x == last.x && p.y == last.y)
             continue;
         const uint32_t sinceNext = TickCount() - nextPresentTime;
-        if (!softwareCursorShown) {
-            d->SetCursorPosition(p);
-        } else if (static_cast<int32_t>(sinceNext) > d->RefreshIntervalMs() + 5) {
+        if (static_cast<int32_t>(sinceNext) > d->RefreshIntervalMs() + 5) {
             d->DrawCursorAt(p);
         } else {
             d->SetCursorPosition(p);
@@ -806,6 +820,7 @@ void TovoAppBase::RequestQuit() {
         return;
     stopLoop = true;
     quitRequested = true;
+    WakeCursorThread();
     OnQuitBegun();
     while (cursorThreadRunning)
         SleepMs(10);

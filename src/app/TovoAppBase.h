@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -382,6 +383,9 @@ public:
     uint32_t lastTimerTick = 0;
     uint32_t timerTickRunStart = 0;
     uint32_t lastTimerPost = 0;
+    uint32_t lastActivationPoll = 0;
+    uint32_t lastOsPump = 0;
+    bool osQueuePumped = false;
     bool displayLost = false;
     uint32_t lastRecoveryAttempt = 0;
     bool headless = false;
@@ -423,6 +427,10 @@ protected:
     std::unique_ptr<WindowPresentTarget> presentTarget;
     std::thread loadingThread;
     std::thread cursorThread;
+    // Wakes the cursor thread when a software cursor appears or the program quits.
+    std::mutex cursorWakeLock;
+    std::condition_variable cursorWake;
+    void WakeCursorThread();
     std::mutex fallbackLock;
     bool screensaverSuspended = false;
     uint32_t lastIdleCheck = 0;

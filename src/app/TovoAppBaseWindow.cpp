@@ -408,17 +408,29 @@ void TovoAppBase::DefaultWindowProc(WindowHandle window, uint32_t message, uintp
 }
 
 void TovoAppBase::PumpWindowMessages() {
+    const uint32_t now = TickCount();
     if (mainWindow) {
-        mainWindow->PumpEvents([this](WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
-            if (!quitRequested)
-                WindowProc(w, m, wp, lp);
-        });
+        // The loop pumps after every update, render and sleep; asking the
+        // system more than once per millisecond finds nothing new and costs a
+        // round trip to the display server each time.
+        if (!osQueuePumped || now != lastOsPump) {
+            osQueuePumped = true;
+            lastOsPump = now;
+            mainWindow->PumpEvents([this](WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
+                if (!quitRequested)
+                    WindowProc(w, m, wp, lp);
+            });
+        }
         if (presentTarget)
             presentTarget->Flush();
     }
-    if (instanceLock && instanceLock->PollActivation())
-        WindowProc(kMainWindow, activationMessage, 0, 0);
-    const uint32_t now = TickCount();
+    // A second start asks this one to come forward; a tenth of a second is
+    // quick enough to answer, and the socket is not read on every pump.
+    if (instanceLock && static_cast<uint32_t>(now - lastActivationPoll) >= 100) {
+        lastActivationPoll = now;
+        if (instanceLock->PollActivation())
+            WindowProc(kMainWindow, activationMessage, 0, 0);
+    }
     if (static_cast<uint32_t>(now - lastTimerPost) >= static_cast<uint32_t>(updateInterval)) {
         lastTimerPost = now;
         WindowProc(kMainWindow, WM_TIMER, 100, 0);
@@ -685,7 +697,16 @@ void TovoAppBase::ApplyCursor() {
         if (mainWindow)
             mainWindow->HideCursor();
         systemCursorShown = false;
-        softwareCursorShown = true;
+        if (!softwareCursorShown) {
+            // Start the software cursor where the pointer is; the cursor
+            // thread follows it from here.
+            int x = 0;
+            int y = 0;
+            if (mainWindow && mainWindow->PointerPosition(&x, &y))
+                display->SetCursorPosition(MapPointerToLogical(x, y));
+            softwareCursorShown = true;
+            WakeCursorThread();
+        }
         return;
     }
     if (mainWindow)

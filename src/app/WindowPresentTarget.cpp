@@ -39,13 +39,24 @@ bool WindowPresentTarget::Present(const uint32_t* pixels, int width, int height,
     const int y0 = std::clamp(dirty.y, 0, height);
     const int x1 = std::clamp(dirty.x + dirty.width, x0, width);
     const int y1 = std::clamp(dirty.y + dirty.height, y0, height);
+    // Only rows that really changed are uploaded: the loop presents the whole
+    // screen once a second even when nothing was drawn.
+    int changedTop = y1;
+    int changedBottom = y0;
+    const size_t rowBytes = static_cast<size_t>(x1 - x0) * sizeof(uint32_t);
     for (int y = y0; y < y1; ++y) {
-        std::memcpy(&frame_[static_cast<size_t>(y) * width + x0],
-                    pixels + static_cast<size_t>(y) * pitchInPixels + x0,
-                    static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
+        uint32_t* dst = &frame_[static_cast<size_t>(y) * width + x0];
+        const uint32_t* src = pixels + static_cast<size_t>(y) * pitchInPixels + x0;
+        if (std::memcmp(dst, src, rowBytes) == 0)
+            continue;
+        std::memcpy(dst, src, rowBytes);
+        changedTop = std::min(changedTop, y);
+        changedBottom = y + 1;
     }
-    pending_ = Union(pending_, Rect{x0, y0, x1 - x0, y1 - y0});
-    hasPending_ = true;
+    if (changedBottom > changedTop) {
+        pending_ = Union(pending_, Rect{x0, changedTop, x1 - x0, changedBottom - changedTop});
+        hasPending_ = true;
+    }
     if (std::this_thread::get_id() != mainThread_)
         return !lost_;
     return ShowLocked();

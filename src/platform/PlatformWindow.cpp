@@ -85,6 +85,10 @@ struct PlatformWindow::Impl {
     int textureW = 0;
     int textureH = 0;
     bool surfacesLost = false;
+    // The window shows something other than the last presented frame (new,
+    // exposed, resized, mode changed): the next present redraws it even when
+    // nothing in the frame changed.
+    bool needsRedraw = true;
     std::array<SDL_Cursor*, 13> cursors{};
     int currentCursor = -1;
     bool cursorHidden = false;
@@ -215,6 +219,7 @@ void PlatformWindow::DestroyRenderer() {
 
 bool PlatformWindow::SetMode(bool fullScreen, int width, int height, int x, int y) {
     SDL_Window* w = impl_->window;
+    impl_->needsRedraw = true;
     if (fullScreen) {
         return SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
     }
@@ -255,8 +260,11 @@ void PlatformWindow::EmitText(const MessageSink& sink, const char* utf8) {
 }
 
 void PlatformWindow::PumpEvents(const MessageSink& sink) {
+    // One read of the system's queue, then drain what arrived: SDL_PollEvent
+    // would ask the system again for every event and once more at the end.
+    SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (e.type) {
         case SDL_QUIT:
             sink(kMainWindow, WM_CLOSE, 0, 0);
@@ -264,6 +272,7 @@ void PlatformWindow::PumpEvents(const MessageSink& sink) {
         case SDL_WINDOWEVENT:
             if (e.window.windowID != impl_->windowId)
                 break;
+            impl_->needsRedraw = true;
             switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE:
                 sink(kMainWindow, WM_CLOSE, 0, 0);
@@ -404,7 +413,11 @@ bool PlatformWindow::Present(const uint32_t* pixels, int width, int height, int 
         const SDL_Rect r{dx, dy, dw, dh};
         SDL_UpdateTexture(impl_->texture, &r, pixels + static_cast<size_t>(dy) * pitch + dx,
                           pitch * 4);
+    } else if (!impl_->needsRedraw) {
+        // Nothing changed and the window still shows the last frame.
+        return true;
     }
+    impl_->needsRedraw = false;
     int outW = 0;
     int outH = 0;
     SDL_GetRendererOutputSize(impl_->renderer, &outW, &outH);
