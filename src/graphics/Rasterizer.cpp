@@ -534,7 +534,9 @@ void FillTriangle(const Params& p, const Vertex& a, const Vertex& b, const Verte
                     tsu *= inv;
                     tsv *= inv;
                 }
-                s = Modulate(s, Sample(p.tex2, tsu, tsv, p.smooth, p.wrap));
+                // The second texture always repeats: water scrolls it by
+                // offsets that grow past 1.
+                s = Modulate(s, Sample(p.tex2, tsu, tsv, p.smooth, true));
             }
             if (dep && (s >> 24)) {
                 dep[i] = float(z);

@@ -215,6 +215,27 @@ TEST_F(Screen3D, AdditiveQuadsSaturateAndTwoTexturesModulate) {
     g.End3D();
 }
 
+// Water scrolls its texture through the mask by ever-growing offsets: the
+// second texture repeats, so offset 3 shows what offset 0 shows.
+TEST_F(Screen3D, SecondTextureRepeatsForScrolledOffsets) {
+    MemoryImage mask = FromPixels(1, 1, {0xFFFFFFFF});
+    MemoryImage stripes = FromPixels(4, 1, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00});
+    const uint32_t* p = Screen()->Pixels();
+    std::vector<uint32_t> rows[2];
+    const float offsets[2] = {0.0f, 3.0f};
+    for (int i = 0; i < 2; ++i) {
+        Screen()->ZeroPixels();
+        Graphics g(Screen());
+        g.Begin3D(Matrices3D::Screen(W, H));
+        g.PutTwoImagesOnQuad(&mask, &stripes, Quad::FromRect(0, 0, 4, 1), offsets[i], 0,
+                             offsets[i] + 1, 1);
+        g.End3D();
+        rows[i].assign(p, p + 4);
+    }
+    EXPECT_EQ(rows[0], (std::vector<uint32_t>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00}));
+    EXPECT_EQ(rows[1], rows[0]);
+}
+
 TEST_F(Screen3D, DepthTestKeepsNearerPixelsButEqualDepthsCover) {
     MemoryImage red = FromPixels(1, 1, {0xFFFF0000});
     MemoryImage green = FromPixels(1, 1, {0xFF00FF00});
