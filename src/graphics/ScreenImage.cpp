@@ -198,63 +198,12 @@ void ScreenImage::DrawStrip(const Draw3D& d, const Vertex3D* vertices, int trian
     MarkPixelsChanged();
 }
 
-void ScreenImage::PaintStrip3D(Image* source, const Vertex3D* vertices, int triangleCount,
-                               const Rect& clip, const Color& color, int mode, float tx, float ty,
-                               bool smooth) {
-    if (source) {
-        source->drawn = true;
-    }
-    Draw3D d;
-    d.source = dynamic_cast<MemoryImage*>(source);
-    d.clip = clip;
-    d.color = color;
-    d.mode = mode;
-    d.tx = tx;
-    d.ty = ty;
-    d.smooth = smooth;
-    DrawStrip(d, vertices, triangleCount);
-}
-
-void ScreenImage::PaintStrip3DWrapped(Image* source, const Vertex3D* vertices, int triangleCount,
-                                      const Rect& clip, const Color& color, int mode, float tx,
-                                      float ty, bool smooth) {
-    if (source) {
-        source->drawn = true;
-    }
-    Draw3D d;
-    d.source = dynamic_cast<MemoryImage*>(source);
-    d.clip = clip;
-    d.color = color;
-    d.mode = mode;
-    d.tx = tx;
-    d.ty = ty;
-    d.smooth = smooth;
-    d.wrap = true;
-    DrawStrip(d, vertices, triangleCount);
-}
-
-void ScreenImage::PaintStrip3DRaw(Image* source, const Vertex3D* vertices, int triangleCount,
-                                  const Rect& clip, const Color& color, int mode, float tx,
-                                  float ty, bool smooth) {
-    if (source) {
-        source->drawn = true;
-    }
-    Draw3D d;
-    d.source = dynamic_cast<MemoryImage*>(source);
-    d.clip = clip;
-    d.color = color;
-    d.mode = mode;
-    d.tx = tx;
-    d.ty = ty;
-    d.smooth = smooth;
-    d.raw = true;
-    DrawStrip(d, vertices, triangleCount);
-}
-
-void ScreenImage::PaintStrip3DTwoTextures(Image* source, const Vertex3D* vertices,
-                                          int triangleCount, const Rect& clip, const Color& color,
-                                          int mode, Image* secondSource, float tx, float ty,
-                                          bool smooth) {
+// The strip entry points differ only in addressing (wrapped), the vertex form
+// (raw) and the optional second texture.
+void ScreenImage::DrawStripOf(Image* source, Image* secondSource, bool twoTextures,
+                              const Vertex3D* vertices, int triangleCount, const Rect& clip,
+                              const Color& color, int mode, float tx, float ty, bool smooth,
+                              bool wrap, bool raw) {
     if (source) {
         source->drawn = true;
     }
@@ -263,9 +212,11 @@ void ScreenImage::PaintStrip3DTwoTextures(Image* source, const Vertex3D* vertice
     }
     Draw3D d;
     d.source = dynamic_cast<MemoryImage*>(source);
-    d.second = dynamic_cast<MemoryImage*>(secondSource);
-    if (!d.second) {
-        return;
+    if (twoTextures) {
+        d.second = dynamic_cast<MemoryImage*>(secondSource);
+        if (!d.second) {
+            return;
+        }
     }
     d.clip = clip;
     d.color = color;
@@ -273,30 +224,46 @@ void ScreenImage::PaintStrip3DTwoTextures(Image* source, const Vertex3D* vertice
     d.tx = tx;
     d.ty = ty;
     d.smooth = smooth;
+    d.wrap = wrap;
+    d.raw = raw;
     DrawStrip(d, vertices, triangleCount);
+}
+
+void ScreenImage::PaintStrip3D(Image* source, const Vertex3D* vertices, int triangleCount,
+                               const Rect& clip, const Color& color, int mode, float tx, float ty,
+                               bool smooth) {
+    DrawStripOf(source, nullptr, false, vertices, triangleCount, clip, color, mode, tx, ty, smooth,
+                false, false);
+}
+
+void ScreenImage::PaintStrip3DWrapped(Image* source, const Vertex3D* vertices, int triangleCount,
+                                      const Rect& clip, const Color& color, int mode, float tx,
+                                      float ty, bool smooth) {
+    DrawStripOf(source, nullptr, false, vertices, triangleCount, clip, color, mode, tx, ty, smooth,
+                true, false);
+}
+
+void ScreenImage::PaintStrip3DRaw(Image* source, const Vertex3D* vertices, int triangleCount,
+                                  const Rect& clip, const Color& color, int mode, float tx,
+                                  float ty, bool smooth) {
+    DrawStripOf(source, nullptr, false, vertices, triangleCount, clip, color, mode, tx, ty, smooth,
+                false, true);
+}
+
+void ScreenImage::PaintStrip3DTwoTextures(Image* source, const Vertex3D* vertices,
+                                          int triangleCount, const Rect& clip, const Color& color,
+                                          int mode, Image* secondSource, float tx, float ty,
+                                          bool smooth) {
+    DrawStripOf(source, secondSource, true, vertices, triangleCount, clip, color, mode, tx, ty,
+                smooth, false, false);
 }
 
 void ScreenImage::PaintStrip3DTwoTexturesRaw(Image* source, const Vertex3D* vertices,
                                              int triangleCount, const Rect& clip,
                                              const Color& color, int mode, Image* secondSource,
                                              float tx, float ty, bool smooth) {
-    if (source) {
-        source->drawn = true;
-    }
-    Draw3D d;
-    d.source = dynamic_cast<MemoryImage*>(source);
-    d.second = dynamic_cast<MemoryImage*>(secondSource);
-    if (!d.second) {
-        return;
-    }
-    d.clip = clip;
-    d.color = color;
-    d.mode = mode;
-    d.tx = tx;
-    d.ty = ty;
-    d.smooth = smooth;
-    d.raw = true;
-    DrawStrip(d, vertices, triangleCount);
+    DrawStripOf(source, secondSource, true, vertices, triangleCount, clip, color, mode, tx, ty,
+                smooth, false, true);
 }
 
 void ScreenImage::PaintRect3D(const Rect& rect, const Color& color, int mode) {

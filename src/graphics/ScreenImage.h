@@ -53,6 +53,10 @@ public:
 private:
     struct Draw3D;
     void DrawStrip(const Draw3D& d, const Vertex3D* vertices, int triangleCount);
+    void DrawStripOf(Image* source, Image* secondSource, bool twoTextures,
+                     const Vertex3D* vertices, int triangleCount, const Rect& clip,
+                     const Color& color, int mode, float tx, float ty, bool smooth, bool wrap,
+                     bool raw);
     void FillScreenQuad(Image* source, Image* second, float x, float y, float w, float h, float u0,
                         float v0, float u1, float v1, const Rect& clip, const Color& color,
                         int mode);

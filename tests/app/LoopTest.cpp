@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace Tovo {
 namespace {
@@ -87,6 +89,11 @@ TEST_F(AppTest, QuitRequestedByTheLoadingThreadEndsTheLoopOnTheMainThread) {
         quitSeenOnLoader = app->quitRequested.load();
     };
     app->startLoadingThreadOnRun = true;
+    // Give the real thread real time to ask before simulated time runs out.
+    AddProbe()->onTick = [&] {
+        if (!app->loadingThreadDone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     RunFor(60000);
     EXPECT_FALSE(quitSeenOnLoader);
     EXPECT_TRUE(app->loadingFailed);
@@ -99,7 +106,14 @@ TEST_F(AppTest, LoadingFinishedIsHandledOnceOnTheMainThread) {
     StartUp();
     app->loadingTask = [&] { app->loadingTaskCount = 3; };
     app->startLoadingThreadOnRun = true;
-    RunFor(2000);
+    // Simulated time runs far ahead of the real thread: hold each update back
+    // a little until the thread is done, so a busy machine cannot end the run
+    // before the main thread could notice.
+    AddProbe()->onTick = [&] {
+        if (!app->loadingThreadDone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    RunFor(20000);
     EXPECT_TRUE(app->loadingFinishedHandled);
     EXPECT_FALSE(app->yieldToLoader);
     EXPECT_EQ(app->GetLoadingProgress(), 1.0);
