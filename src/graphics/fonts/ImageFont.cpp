@@ -128,9 +128,9 @@ FontData* MakeWidthsFontData(MemoryImage* image, const std::string* widthsText) 
     bool ok = readInt(spaceWidth) && readInt(ascent);
     if (ok) {
         layer->ascent = ascent;
-        layer->glyphs[' '].advance = spaceWidth;
+        layer->glyphs[static_cast<unsigned char>(' ')].advance = spaceWidth;
         bool hasWidth[256] = {};
-        hasWidth[' '] = true;
+        hasWidth[static_cast<unsigned char>(' ')] = true;
         int64_t x = 0;
         while (ok) {
             skipSpace();
