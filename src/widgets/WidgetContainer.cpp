@@ -290,6 +290,11 @@ void WidgetContainer::ChildInvalidated(Widget* child) {
         ChildInvalidatedFully(child);
         return;
     }
+    InvalidateSiblingsAbove(child);
+}
+
+// Marks the visible siblings drawn over `child` that overlap it.
+void WidgetContainer::InvalidateSiblingsAbove(Widget* child) {
     auto it = Find(child);
     if (it == children.end()) {
         return;
@@ -343,16 +348,7 @@ void WidgetContainer::ChildInvalidatedFully(Widget* child) {
         }
     }
     // Upwards: what lies on top of it.
-    self = Find(child);
-    if (self == children.end()) {
-        return;
-    }
-    for (auto it = std::next(self); it != children.end(); ++it) {
-        Widget* sibling = *it;
-        if (sibling->visible && sibling->Overlaps(child)) {
-            ChildInvalidated(sibling);
-        }
-    }
+    InvalidateSiblingsAbove(child);
 }
 
 void WidgetContainer::InvalidateFully() {

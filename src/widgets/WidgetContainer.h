@@ -123,6 +123,7 @@ private:
     // Inserts w by z-order starting from `start`.
     void InsertByZOrder(Widget* w, ChildList::iterator start);
     ChildList::iterator Find(Widget* w);
+    void InvalidateSiblingsAbove(Widget* child);
     // Shared body of the four move operations.
     void Reinsert(Widget* w, Widget* reference, int where);
 };
