@@ -1,0 +1,71 @@
+#include "gameplay/PlayerRecord.h"
+
+#include "gameplay/PlayerFileBytes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Tovo {
+
+namespace {
+
+float SafeVolume(float v, float fallback) {
+    if (std::isnan(v))
+        return fallback;
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+} // namespace
+
+void StoreName(std::array<char, PlayerRecord::kNameSize>& field, std::string_view text) {
+    field.fill(0);
+    text = text.substr(0, std::min(text.find('\0'), field.size() - 1));
+    std::copy(text.begin(), text.end(), field.begin());
+}
+
+std::string_view NameOf(const std::array<char, PlayerRecord::kNameSize>& field) {
+    const std::string_view all(field.data(), field.size());
+    return all.substr(0, std::min(all.find('\0'), PlayerRecord::kMaxNameLength));
+}
+
+std::string_view PlayerRecord::Name() const {
+    return NameOf(name);
+}
+
+void PlayerRecord::SetName(std::string_view text) {
+    StoreName(name, text);
+}
+
+PlayerRecord PlayerRecord::Decode(const uint8_t* bytes) {
+    PlayerRecord r;
+    std::memcpy(r.name.data(), bytes, kNameSize);
+    r.name[kNameSize - 1] = 0;
+    r.fullScreen = bytes[20];
+    r.ownCursors = bytes[21];
+    r.reserved1 = {bytes[22], bytes[23]};
+    r.musicVolume = SafeVolume(LoadF32LE(bytes + 24), 0.5f);
+    r.soundVolume = SafeVolume(LoadF32LE(bytes + 28), 0.7f);
+    r.article = std::max(LoadI32LE(bytes + 32), 0);
+    r.maxArticle = std::max(LoadI32LE(bytes + 36), 0);
+    r.episode = std::max(LoadI32LE(bytes + 40), 0);
+    r.maxEpisode = std::max(LoadI32LE(bytes + 44), 0);
+    std::memcpy(r.reserved2.data(), bytes + 48, r.reserved2.size());
+    return r;
+}
+
+void PlayerRecord::Encode(uint8_t* bytes) const {
+    std::memcpy(bytes, name.data(), kNameSize);
+    bytes[20] = fullScreen;
+    bytes[21] = ownCursors;
+    bytes[22] = reserved1[0];
+    bytes[23] = reserved1[1];
+    StoreF32LE(bytes + 24, musicVolume);
+    StoreF32LE(bytes + 28, soundVolume);
+    StoreI32LE(bytes + 32, article);
+    StoreI32LE(bytes + 36, maxArticle);
+    StoreI32LE(bytes + 40, episode);
+    StoreI32LE(bytes + 44, maxEpisode);
+    std::memcpy(bytes + 48, reserved2.data(), reserved2.size());
+}
+
+} // namespace Tovo
