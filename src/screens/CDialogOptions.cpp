@@ -1,6 +1,7 @@
 #include "screens/CDialogOptions.h"
 
 #include "app/GameApp.h"
+#include "gameplay/PlayerFiles.h"
 #include "scene/sObjButton.h"
 #include "scene/sObjProgress.h"
 
@@ -8,30 +9,93 @@ namespace Tovo {
 
 CDialogOptions::CDialogOptions(const std::string& sceneName, int dialogId, Widget* opener)
     : CBaseDialog(sceneName, dialogId, opener) {
+    PlayerRecord* player = CurrentPlayer();
+    // The flag follows the mode actually running (a switch may have failed or
+    // been made with Alt+Enter).
+    if (gAppBase != nullptr) {
+        const bool fullScreen = !gAppBase->isWindowed;
+        if (fullScreen != fullScreenOption) {
+            fullScreenOption = fullScreen;
+            if (player != nullptr) {
+                player->fullScreen = fullScreen ? 1 : 0;
+            }
+        }
+    }
     soundBar = dynamic_cast<sObjProgress*>(Find("progSound"));
     musicBar = dynamic_cast<sObjProgress*>(Find("progMusic"));
-    GameApp* app = theGame;
-    if (soundBar) {
+    const float soundVolume = player != nullptr
+                                  ? player->soundVolume
+                                  : float(gAppBase != nullptr ? gAppBase->GetSoundLevel() : 0.0);
+    const float musicVolume = player != nullptr
+                                  ? player->musicVolume
+                                  : float(gAppBase != nullptr ? gAppBase->GetMusicLevel() : 0.0);
+    if (soundBar != nullptr) {
         soundBar->SetDraggable(true);
-        if (app) soundBar->SetValue(static_cast<float>(app->GetSoundLevel()));
+        soundBar->SetValue(soundVolume);
     }
-    if (musicBar) {
+    if (musicBar != nullptr) {
         musicBar->SetDraggable(true);
-        if (app) musicBar->SetValue(static_cast<float>(app->GetMusicLevel()));
+        musicBar->SetValue(musicVolume);
+    }
+    if (auto* check = dynamic_cast<sObjCheck*>(Find(kWindowModeCheck))) {
+        check->SetChecked(fullScreenOption);
+    }
+    if (auto* check = dynamic_cast<sObjCheck*>(Find(kOwnCursorsCheck))) {
+        check->SetChecked(customCursorsOption);
     }
 }
 
 void CDialogOptions::OnCheck(std::string name, bool checked) {
-    (void)name;
-    (void)checked;
+    PlayerRecord* player = CurrentPlayer();
+    if (name == kWindowModeCheck) {
+        fullScreenOption = checked;
+        if (player != nullptr) {
+            player->fullScreen = checked ? 1 : 0;
+        }
+        if (gAppBase != nullptr) {
+            gAppBase->ChangeDisplayMode(!checked, accelerationOption, false);
+        }
+    } else if (name == kOwnCursorsCheck) {
+        customCursorsOption = checked;
+        if (player != nullptr) {
+            player->ownCursors = checked ? 1 : 0;
+        }
+        if (gAppBase != nullptr) {
+            gAppBase->SetCustomCursorsEnabled(checked);
+        }
+    } else {
+        return;
+    }
+    SaveCurrentPlayer();
 }
 
 void CDialogOptions::OnValue(std::string name, float value) {
     (void)value;
-    GameApp* app = theGame;
-    if (!app) return;
-    if (name == "progSound" && soundBar) app->SetSoundLevel(soundBar->GetValue());
-    else if (name == "progMusic" && musicBar) app->SetMusicLevel(musicBar->GetValue());
+    PlayerRecord* player = CurrentPlayer();
+    if (name == "progSound" && soundBar != nullptr) {
+        const float level = soundBar->GetValue();
+        if (player != nullptr) {
+            player->soundVolume = level;
+        }
+        if (gAppBase != nullptr) {
+            gAppBase->SetSoundLevel(level);
+        }
+    } else if (name == "progMusic" && musicBar != nullptr) {
+        const float level = musicBar->GetValue();
+        if (player != nullptr) {
+            player->musicVolume = level;
+        }
+        if (gAppBase != nullptr) {
+            gAppBase->SetMusicLevel(level);
+        }
+    }
+}
+
+void CDialogOptions::OnFadeOutDone(std::string name) {
+    // Volumes change continuously while dragging; they are written once, when
+    // the dialog closes.
+    SaveCurrentPlayer();
+    CBaseDialog::OnFadeOutDone(name);
 }
 
 } // namespace Tovo
