@@ -3,6 +3,7 @@
 #include "app/GameApp.h"
 #include "platform/FileIO.h"
 
+#include <cstdio>
 #include <fstream>
 
 namespace Tovo {
@@ -83,6 +84,23 @@ bool RecordBestTime(int32_t article, int32_t episode, uint32_t timeMs) {
 
 bool LoadLegacyTable(const std::filesystem::path& path) {
     return LegacyScores().LoadLegacyTable(path);
+}
+
+StartUpOptions LoadPlayerFilesAtStartUp(const std::filesystem::path& folder) {
+    LoadBestTimes(folder / "data.dat");
+    StartUpOptions options;
+    const bool loaded = LoadPlayers(folder / "profile.dat");
+    if (!Players().LastError().empty())
+        std::fprintf(stderr, "%s\n", Players().LastError().c_str());
+    const PlayerRecord* player = CurrentPlayer();
+    if (loaded && player) {
+        options.fullScreen = player->fullScreen != 0;
+        options.ownCursors = player->ownCursors != 0;
+        options.acceleration = false;
+        options.musicVolume = player->musicVolume;
+        options.soundVolume = player->soundVolume;
+    }
+    return options;
 }
 
 void EnsureLogFile(const std::filesystem::path& path) {

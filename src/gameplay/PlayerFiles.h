@@ -46,6 +46,21 @@ bool RecordBestTime(int32_t article, int32_t episode, uint32_t timeMs);
 
 bool LoadLegacyTable(const std::filesystem::path& path);
 
+// The options the game starts with.
+struct StartUpOptions {
+    bool fullScreen = true;
+    bool ownCursors = true;
+    bool acceleration = true;
+    float musicVolume = 0.5f;
+    float soundVolume = 0.7f;
+};
+
+// Start-up: reads "data.dat" and "profile.dat" from `folder` (the working
+// folder when empty). With a player, the options are the current player's
+// (acceleration off); without one, the first-start defaults (all on, music
+// 0.5, sound 0.7).
+StartUpOptions LoadPlayerFilesAtStartUp(const std::filesystem::path& folder = {});
+
 // Creates an empty file at `path` unless one can be opened for reading.
 // An empty path does nothing.
 void EnsureLogFile(const std::filesystem::path& path);
