@@ -10,6 +10,7 @@
 
 namespace Tovo {
 
+class Dialog;
 class Graphics;
 class MemoryImage;
 class sObjButton;
@@ -115,6 +116,13 @@ public:
     static int CurrentArticle();
     static int CurrentEpisode();
 
+    // Particle effects by name ("platefly", "recolor", ...); effects that are
+    // not loaded are not spawned. TickParticles advances the shared particle
+    // system, KillParticles removes every live particle.
+    static void SpawnEffect(std::string_view name, float x, float y);
+    static void TickParticles();
+    static void KillParticles();
+
     // ---- State shared with the derived levels -------------------------------
     Scene panel;
     sObjText* timeText = nullptr;
@@ -190,14 +198,9 @@ protected:
     void PaintParticles(Graphics& g);
     void RequestPauseOverlay();
 
-    // Particle effects by name ("platefly", "recolor", ...); effects that are
-    // not loaded are not spawned. TickParticles advances the shared particle
-    // system, KillParticles removes every live particle.
-    static void SpawnEffect(std::string_view name, float x, float y);
-    static void TickParticles();
-    static void KillParticles();
-
 private:
+    // Forgets this screen in a level dialog that still points at it.
+    void DetachDialog(Dialog* dialog);
     void RenderBannerText(Font* font, int lineHeight, int secondLineY, const std::string& line1,
                           const std::string& line2);
     // Pause shade step; true while the level is held by the shade.
