@@ -2,6 +2,7 @@
 
 #include "app/ResourceIds.h"
 #include "audio/MusicInterface.h"
+#include "gameplay/PlayerFiles.h"
 #include "gameplay/Random.h"
 #include "graphics/SoftwareDisplay.h"
 #include "platform/Clock.h"
@@ -68,6 +69,13 @@ GameApp::~GameApp() {
         delete fade;
         fade = nullptr;
     }
+    // The screen mode the player ended in is kept for the next start; the
+    // player list is written and released.
+    if (PlayerRecord* player = CurrentPlayer(); player && fullScreenOption == wantWindowed) {
+        fullScreenOption = !wantWindowed;
+        player->fullScreen = fullScreenOption ? 1 : 0;
+    }
+    ClearPlayers();
     if (gameDataOpen && resourceManager)
         resourceManager->DeleteGroup("");
     // The companion program is never started (only web links are opened);
@@ -105,14 +113,16 @@ void GameApp::StartUp() {
         return;
     }
 
-    // No player records are read by this build, so the options of a first
-    // start apply.
-    fullScreenOption = true;
-    customCursorsOption = true;
-    accelerationOption = true;
-    SetMusicLevel(0.5);
-    SetSoundLevel(0.7);
+    // The current player's options, or those of a first start.
+    const StartUpOptions options = LoadPlayerFilesAtStartUp();
+    fullScreenOption = options.fullScreen;
+    customCursorsOption = options.ownCursors;
+    accelerationOption = options.acceleration;
+    SetMusicLevel(options.musicVolume);
+    SetSoundLevel(options.soundVolume);
     ChangeDisplayMode(!fullScreenOption, accelerationOption, false);
+    EnsureLogFile("game.log");
+    LoadLegacyTable("highscore.dat");
 
     SeedRandom(TickCount() * 12345u);
 
@@ -241,6 +251,11 @@ void GameApp::ShowScreen(int type, int removeType, int param) {
     if (type < 0 || type >= kScreenSlots) {
         std::fprintf(stderr, "ShowScreen: unknown screen type %d\n", type);
         return;
+    }
+    // The level and its music follow the current player's progress.
+    if (const PlayerRecord* player = CurrentPlayer()) {
+        currentLocation = player->article;
+        currentLevel = player->episode;
     }
     if (!screens[type]) {
         int createdType = type;
