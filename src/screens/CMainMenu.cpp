@@ -1,0 +1,101 @@
+#include "screens/CMainMenu.h"
+
+#include "app/GameApp.h"
+#include "gameplay/ParticleSystem.h"
+#include "gameplay/PlayerFiles.h"
+#include "scene/CFade.h"
+#include "scene/sObjProgress.h"
+#include "screens/CDialogExit.h"
+#include "screens/CDialogName.h"
+#include "screens/CDialogOptions.h"
+#include "screens/CDialogPlayer.h"
+#include "screens/ScreenHelpers.h"
+
+namespace Tovo {
+
+CMainMenu::CMainMenu(const std::string& sceneName) : CBaseMenu(sceneName) {
+    UpdateWelcome();
+}
+
+CMainMenu::~CMainMenu() {
+    TheParticleSystem().Clear();
+}
+
+void CMainMenu::OnAttached(WidgetManager* m) {
+    CBaseMenu::OnAttached(m);
+    UpdateWelcome();
+}
+
+void CMainMenu::UpdateWelcome() {
+    dialogOpen = false;
+    auto* welcome = dynamic_cast<sObjText*>(Find("welcome"));
+    if (welcome == nullptr) {
+        return;
+    }
+    if (welcomeBase.empty()) {
+        welcomeBase = welcome->text;
+    }
+    const PlayerRecord* player = CurrentPlayer();
+    if (Players().Count() > 0 && player != nullptr) {
+        welcome->text = welcomeBase + " " + std::string(player->Name());
+    } else {
+        welcome->text = welcomeBase;
+    }
+}
+
+void CMainMenu::OpenPlayerDialog() {
+    (new CDialogPlayer("dlgPlayer", 101, nullptr))->Show();
+    dialogOpen = true;
+}
+
+void CMainMenu::OpenNameDialog() {
+    (new CDialogName("dlgName", 104, nullptr))->Show();
+    dialogOpen = true;
+}
+
+void CMainMenu::Tick() {
+    CBaseMenu::Tick();
+    if (dialogOpen) {
+        return;
+    }
+    TheParticleSystem().Tick();
+    if (Players().Count() == 0 && CFade::IsFinishedNow()) {
+        OpenNameDialog();
+    }
+}
+
+void CMainMenu::Paint(Graphics& g) {
+    CBaseMenu::Paint(g);
+    TheParticleSystem().Draw(g);
+}
+
+void CMainMenu::OnClick(std::string name) {
+    PlayClickSound();
+    if (name == "btnStart") {
+        // The map shows and changes the current player's progress: without
+        // one the player is asked to choose or create one first.
+        if (CurrentPlayer() == nullptr) {
+            if (Players().Count() == 0) {
+                OpenNameDialog();
+            } else {
+                OpenPlayerDialog();
+            }
+            return;
+        }
+        RequestScreen(SCREEN_MAP, SCREEN_MAIN_MENU, 0);
+    } else if (name == "btnOptions") {
+        (new CDialogOptions("dlgOptions", 103, nullptr))->Show();
+    } else if (name == "btnExit") {
+        (new CDialogExit("dlgExit", 100, nullptr))->Show();
+    } else if (name == "btnWelcome") {
+        OpenPlayerDialog();
+    } else if (name == "btnCredits") {
+        (new CBaseDialog("dlgCredits", 109, nullptr))->Show();
+    } else if (name == "btnVellora") {
+        if (gAppBase != nullptr) {
+            gAppBase->OpenLink("website.url", false);
+        }
+    }
+}
+
+} // namespace Tovo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "scene/CBaseMenu.h"
+
+namespace Tovo {
+
+// The title screen: greets the current player, starts the game through the
+// map and opens the options, exit, player and credits dialogs. Without any
+// player it asks for a name as soon as its fade-in has ended.
+class CMainMenu : public CBaseMenu {
+public:
+    explicit CMainMenu(const std::string& sceneName);
+    ~CMainMenu() override;
+
+    void OnAttached(WidgetManager* m) override;
+    void Tick() override;
+    void Paint(Graphics& g) override;
+    void OnClick(std::string name) override;
+
+    // Shows the greeting with the current player's name and lets the menu
+    // ask for a name again when no player exists.
+    void UpdateWelcome();
+
+    // Set while the player dialog or the automatic name dialog is open; the
+    // menu's particles stand still meanwhile.
+    bool dialogOpen = false;
+    // The greeting as the scene has it, before any name was added.
+    std::string welcomeBase;
+
+private:
+    void OpenPlayerDialog();
+    void OpenNameDialog();
+};
+
+} // namespace Tovo
