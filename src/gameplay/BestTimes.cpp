@@ -35,11 +35,16 @@ bool BestTimeTable::LoadBestTimes(const fs::path& path) {
         mayOverwrite_ = read == ReadFileResult::Missing;
         return false;
     }
+    ParseBestTimes(bytes);
+    return true;
+}
+
+void BestTimeTable::ParseBestTimes(std::span<const uint8_t> bytes) {
+    entries_.clear();
     const size_t n = bytes.size() / BestTime::kSize;
     entries_.reserve(n);
     for (size_t i = 0; i < n; ++i)
         entries_.push_back(BestTime::Decode(bytes.data() + i * BestTime::kSize));
-    return true;
 }
 
 std::vector<uint8_t> BestTimeTable::Serialise() const {

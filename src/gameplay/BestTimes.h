@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
     // Replaces the table from the file; false when it cannot be read (the table
     // is then empty, and a file that is there is never overwritten).
     bool LoadBestTimes(const std::filesystem::path& path);
+    // Replaces the table from a file's bytes.
+    void ParseBestTimes(std::span<const uint8_t> bytes);
     // Writes all entries to the path given to LoadBestTimes (atomically).
     bool SaveBestTimes();
     // The entry of a level, or null.

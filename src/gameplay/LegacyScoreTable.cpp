@@ -11,7 +11,14 @@ bool LegacyScoreTable::LoadLegacyTable(const std::filesystem::path& path) {
     path_ = path;
     records_.clear();
     std::vector<uint8_t> bytes;
-    if (ReadWholeFile(path, kMaxFileSize, bytes) != ReadFileResult::Ok || bytes.size() < 4)
+    if (ReadWholeFile(path, kMaxFileSize, bytes) != ReadFileResult::Ok)
+        return false;
+    return ParseLegacyTable(bytes);
+}
+
+bool LegacyScoreTable::ParseLegacyTable(std::span<const uint8_t> bytes) {
+    records_.clear();
+    if (bytes.size() < 4)
         return false;
     const int32_t count = LoadI32LE(bytes.data());
     if (count <= 0)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 namespace Tovo {
@@ -17,6 +18,9 @@ public:
     // complete records are kept when the count claims more; a negative count
     // reads none.
     bool LoadLegacyTable(const std::filesystem::path& path);
+
+    // Replaces the table from a file's bytes; false when they hold no count.
+    bool ParseLegacyTable(std::span<const uint8_t> bytes);
 
     size_t Count() const { return records_.size() / kRecordSize; }
     // The records' bytes back to back.

@@ -20,61 +20,72 @@ bool PlayerList::LoadPlayers(const fs::path& path) {
 
     std::vector<uint8_t> bytes;
     const ReadFileResult read = ReadWholeFile(path, kMaxFileSize, bytes);
-    std::string problem;
     if (read == ReadFileResult::Missing) {
         outcome_ = LoadOutcome::NoFile;
         return false;
     }
     if (read == ReadFileResult::Unreadable)
-        problem = "cannot be read";
+        lastError_ = "cannot be read";
     else if (read == ReadFileResult::TooLarge)
-        problem = "too large for a player list";
-    else if (bytes.size() < kHeaderSize)
-        problem = "shorter than its header";
-
-    int32_t count = 0;
-    size_t complete = 0;
-    if (problem.empty()) {
-        count = LoadI32LE(bytes.data());
-        const int32_t recordSize = LoadI32LE(bytes.data() + 24);
-        complete = (bytes.size() - kHeaderSize) / PlayerRecord::kSize;
-        if (recordSize != static_cast<int32_t>(PlayerRecord::kSize))
-            problem = "record size " + std::to_string(recordSize) + ", not 68";
-        else if (count < 0)
-            problem = "negative player count";
-        else if (count > 0 && complete == 0)
-            problem = "player count " + std::to_string(count) + " but no complete record";
+        lastError_ = "too large for a player list";
+    if (read == ReadFileResult::Ok && ParsePlayers(bytes)) {
+        if (!lastError_.empty())
+            lastError_ = path.string() + ": " + lastError_;
+        outcome_ = records_.empty() ? LoadOutcome::Empty : LoadOutcome::Loaded;
+        return !records_.empty();
     }
 
-    if (!problem.empty()) {
-        // Not a player list: keep it for the player (or support) instead of
-        // writing the defaults over it.
-        lastError_ = path.string() + ": " + problem;
-        fs::path aside = path;
-        aside += ".bad";
-        std::error_code ec;
-        fs::rename(path, aside, ec);
-        if (ec) {
-            mayOverwrite_ = false;
-            outcome_ = LoadOutcome::Unreadable;
-            lastError_ += "; could not be set aside, it will not be overwritten";
-        } else {
-            outcome_ = LoadOutcome::SetAside;
-            lastError_ += "; kept as " + aside.string();
-        }
+    // Not a player list: keep it for the player (or support) instead of
+    // writing the defaults over it.
+    lastError_ = path.string() + ": " + lastError_;
+    fs::path aside = path;
+    aside += ".bad";
+    std::error_code ec;
+    fs::rename(path, aside, ec);
+    if (ec) {
+        mayOverwrite_ = false;
+        outcome_ = LoadOutcome::Unreadable;
+        lastError_ += "; could not be set aside, it will not be overwritten";
+    } else {
+        outcome_ = LoadOutcome::SetAside;
+        lastError_ += "; kept as " + aside.string();
+    }
+    return false;
+}
+
+bool PlayerList::ParsePlayers(std::span<const uint8_t> bytes) {
+    records_.clear();
+    current_.reset();
+    currentName_.fill(0);
+    lastError_.clear();
+    if (bytes.size() < kHeaderSize) {
+        lastError_ = "shorter than its header";
         return false;
     }
-    if (count == 0) {
-        outcome_ = LoadOutcome::Empty;
+    const int32_t count = LoadI32LE(bytes.data());
+    const int32_t recordSize = LoadI32LE(bytes.data() + 24);
+    size_t complete = (bytes.size() - kHeaderSize) / PlayerRecord::kSize;
+    if (recordSize != static_cast<int32_t>(PlayerRecord::kSize)) {
+        lastError_ = "record size " + std::to_string(recordSize) + ", not 68";
         return false;
     }
+    if (count < 0) {
+        lastError_ = "negative player count";
+        return false;
+    }
+    if (count > 0 && complete == 0) {
+        lastError_ = "player count " + std::to_string(count) + " but no complete record";
+        return false;
+    }
+    if (count == 0)
+        return true;
 
     std::copy_n(bytes.begin() + 4, currentName_.size(), currentName_.begin());
     currentName_.back() = 0;
-    complete = std::min(complete, static_cast<size_t>(count));
     if (complete < static_cast<size_t>(count))
-        lastError_ = path.string() + ": player count " + std::to_string(count) + ", only " +
+        lastError_ = "player count " + std::to_string(count) + ", only " +
                      std::to_string(complete) + " complete records read";
+    complete = std::min(complete, static_cast<size_t>(count));
     records_.reserve(complete);
     for (size_t i = 0; i < complete; ++i)
         records_.push_back(
@@ -82,11 +93,8 @@ bool PlayerList::LoadPlayers(const fs::path& path) {
 
     // A header naming nobody in the file selects the first player.
     current_ = FindPlayer(NameOf(currentName_));
-    if (!current_) {
-        current_ = 0;
-        currentName_ = records_[0].name;
-    }
-    outcome_ = LoadOutcome::Loaded;
+    if (!current_)
+        SetCurrent(0);
     return true;
 }
 

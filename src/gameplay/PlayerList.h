@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,10 @@ public:
     // "<path>.bad" (replacing an older one); if that fails, this run never
     // writes over it.
     bool LoadPlayers(const std::filesystem::path& path);
+    // Replaces the list from a file's bytes (what LoadPlayers does after
+    // reading): false, with the reason in LastError(), when they are not a
+    // player list. A count of 0 is a valid, empty list.
+    bool ParsePlayers(std::span<const uint8_t> bytes);
     // Writes the whole list to the path given to LoadPlayers (atomically).
     // False when there is no path, writing failed, or the file there must not
     // be overwritten (see LoadPlayers).
