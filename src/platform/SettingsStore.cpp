@@ -1,5 +1,7 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/FileIO.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -309,23 +311,9 @@ bool SettingsStore::Save() {
         return true;
     std::error_code ec;
     fs::create_directories(file_.parent_path(), ec);
-    const fs::path temp = file_.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        const std::string text = Serialise();
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out)
-            return false;
-    }
-    fs::rename(temp, file_, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    const std::string text = Serialise();
+    return WriteFileAtomically(
+        file_, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 } // namespace Tovo
