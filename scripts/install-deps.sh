@@ -10,6 +10,8 @@ packages=(
   libfreetype-dev libfontconfig-dev libcairo2-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   fonts-dejavu-core
+  # Art and lettering of the demo game (content/).
+  tuxpaint-stamps-default fonts-ebgaramond
 )
 if [ "${TOVO_FUZZ_DEPS:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -110,7 +110,11 @@ std::string JsonToString(const Json& j, const Where& where, bool numbersAllowed 
     if (numbersAllowed && j.is_number_integer()) {
         return std::to_string(j.get<int64_t>());
     }
-    where.Fail(numbersAllowed ? "expected a text, an integer or {\"hex\": ...}"
+    if (numbersAllowed && j.is_number_float()) {
+        // The shortest text that reads back as the same number.
+        return j.dump();
+    }
+    where.Fail(numbersAllowed ? "expected a text, a number or {\"hex\": ...}"
                               : "expected a text or {\"hex\": ...}");
 }
 
@@ -166,6 +170,58 @@ const Json& Require(const Json& object, const char* key, const Where& where) {
         where.Fail(std::string("missing \"") + key + "\"");
     }
     return object[key];
+}
+
+// ---- colours ----
+
+// Colour keys ("_col...") hold the decimal value red | green << 8 | blue << 16.
+// Sources may write them as "#RRGGBB"; "_colObj" also takes "#RRGGBBAA",
+// whose alpha becomes an "_iAlph" pair right after it.
+bool IsColourKey(const std::string& key) {
+    return key.rfind("_col", 0) == 0;
+}
+
+// Whether each property value of a source list was written as plain text
+// (the only form a colour is read from; {"hex": ...} keeps its bytes).
+std::vector<bool> PlainTextValues(const Json& j) {
+    std::vector<bool> plain;
+    if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            plain.push_back(it.value().is_string());
+        }
+    } else if (j.is_array()) {
+        for (const Json& pair : j) {
+            plain.push_back(pair.is_array() && pair.size() == 2 && pair[1].is_string());
+        }
+    }
+    return plain;
+}
+
+void ExpandColours(std::vector<Property>& properties, const std::vector<bool>& plain,
+                   const Where& where) {
+    size_t source = 0;
+    for (size_t i = 0; i < properties.size(); ++i, ++source) {
+        const std::string value = properties[i].value;
+        if (source >= plain.size() || !plain[source] || !IsColourKey(properties[i].key) ||
+            value.empty() || value[0] != '#') {
+            continue;
+        }
+        const Where at = where / properties[i].key;
+        if ((value.size() != 7 && value.size() != 9) ||
+            value.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos) {
+            at.Fail("colour \"" + value + "\" is not #RRGGBB or #RRGGBBAA");
+        }
+        const auto bytes = FromHex(value.substr(1), at);
+        properties[i].value = std::to_string(bytes[0] | bytes[1] << 8 | bytes[2] << 16);
+        if (bytes.size() == 4) {
+            if (properties[i].key != "_colObj") {
+                at.Fail("only \"_colObj\" takes an alpha (#RRGGBBAA)");
+            }
+            properties.insert(properties.begin() + std::ptrdiff_t(i) + 1,
+                              Property{"_iAlph", std::to_string(bytes[3])});
+            ++i;
+        }
+    }
 }
 
 // ---- names ----
@@ -268,7 +324,12 @@ bool RecordToJson(const ArchiveRecord& r, Json& out, int depth) {
     if (!r.properties.empty()) {
         Json list = Json::array();
         for (const Property& p : r.properties) {
-            list.push_back(Json::array({StringToJson(p.key), StringToJson(p.value)}));
+            // A colour value that starts with '#' would be read back as a
+            // colour written for people; hex keeps its bytes.
+            const bool hashColour = IsColourKey(p.key) && !p.value.empty() && p.value[0] == '#';
+            list.push_back(Json::array({StringToJson(p.key), hashColour
+                                                                 ? Json{{"hex", ToHex(p.value)}}
+                                                                 : StringToJson(p.value)}));
         }
         out["properties"] = std::move(list);
     }
@@ -335,6 +396,7 @@ ArchiveRecord JsonToRecord(const Json& j, const Where& where, int depth) {
     }
     if (j.contains("properties")) {
         r.properties = JsonToProperties(j["properties"], where / "properties", true);
+        ExpandColours(r.properties, PlainTextValues(j["properties"]), where / "properties");
     }
     for (const Property& p : r.properties) {
         if (p.key.size() > 0xFFFF || p.value.size() > 0xFFFF) {

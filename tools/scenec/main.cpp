@@ -1,6 +1,7 @@
 // scenec: compiles readable scene sources into a scene archive and its text
 // table, and turns any archive back into sources.
 #include "SceneSources.h"
+#include "SourceChecks.h"
 
 #include <cstdio>
 #include <fstream>
@@ -13,12 +14,15 @@ namespace {
 
 const char* kHelp =
     "Usage:\n"
-    "  scenec compile <source-folder> <data.dtm> <data.dtt>\n"
+    "  scenec compile [--strict] <source-folder> <data.dtm> <data.dtt>\n"
     "  scenec decompile <data.dtm> <data.dtt> <source-folder>\n"
     "  scenec --help\n"
     "\n"
     "compile    reads archive.json, images.json, texts.json and the scene files that\n"
     "           archive.json names, and writes the scene archive and its text table.\n"
+    "           Keys and values over 127 bytes and texts over 1023 bytes are errors;\n"
+    "           unknown property keys, image, text and font references that do not\n"
+    "           resolve and duplicate names are warnings (errors with --strict).\n"
     "decompile  writes those sources for an archive and its text table; compiling\n"
     "           them again gives the same bytes.\n"
     "\n"
@@ -32,7 +36,8 @@ const char* kHelp =
     "               (or \"rect\": [x, y, w, h]), \"properties\": [[\"_keyImg\", \"bg\"], ...],\n"
     "               \"children\": [...]}; type is a number or one of main, group, sprite,\n"
     "               button, text, progress, findable, editbox, water, listbox, check,\n"
-    "               slidebar, cloud, leaf\n"
+    "               slidebar, cloud, leaf; values may be numbers, and colours (\"_col...\"\n"
+    "               keys) \"#RRGGBB\"; \"_colObj\": \"#RRGGBBAA\" also sets \"_iAlph\"\n"
     "images.json   {\"records\": [{\"key\": \"bg\", \"path\": \"data\\\\img\\\\bg.jpg\",\n"
     "               \"preload\": \"1\", \"column\": \"1\", \"row\": \"1\"}, ...]}\n"
     "texts.json    {\"header\": [w0, w1], \"texts\": {\"key\": \"text\", ...}}\n"
@@ -62,9 +67,20 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
-        if (command == "compile" && argc == 5) {
-            const Binary binary = Compile(ReadSources(argv[2]));
-            if (!WriteFile(argv[3], binary.archive) || !WriteFile(argv[4], binary.texts)) {
+        const bool strict = command == "compile" && argc == 6 && std::string(argv[2]) == "--strict";
+        if (command == "compile" && (argc == 5 || strict)) {
+            char** files = argv + (strict ? 3 : 2);
+            const Sources sources = ReadSources(files[0]);
+            const Binary binary = Compile(sources);
+            bool failed = false;
+            for (const Finding& finding : CheckSources(sources, binary)) {
+                std::fprintf(stderr, "scenec: %s\n", finding.Text().c_str());
+                failed = failed || finding.IsError() || strict;
+            }
+            if (failed) {
+                return 1;
+            }
+            if (!WriteFile(files[1], binary.archive) || !WriteFile(files[2], binary.texts)) {
                 std::fprintf(stderr, "scenec: cannot write the output files\n");
                 return 1;
             }

@@ -1,0 +1,590 @@
+#include "LevelBuilder.h"
+
+#include "Raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace Tovo::Content {
+
+namespace {
+
+struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+    int Overlap(const Box& o) const {
+        const int ox = std::min(x + w, o.x + o.w) - std::max(x, o.x);
+        const int oy = std::min(y + h, o.y + o.h) - std::max(y, o.y);
+        return ox > 0 && oy > 0 ? ox * oy : 0;
+    }
+};
+
+Box BoxOf(const Json& j, const std::string& where) {
+    if (!j.is_array() || j.size() != 4) {
+        throw ContentError(where + ": expected [x, y, width, height]");
+    }
+    return {j[0].get<int>(), j[1].get<int>(), j[2].get<int>(), j[3].get<int>()};
+}
+
+uint32_t ColourOf(const Json& j, const char* key, const char* fallback) {
+    return ParseColour(j.value(key, std::string(fallback)));
+}
+
+// ---- background painters ----
+
+void PaintWall(cairo_t* cr, const Json& op, int width, int height) {
+    const uint32_t colour = ColourOf(op, "colour", "#8a6f55");
+    const int to = op.value("to", height);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, to);
+    const uint32_t light = Mix(colour, 0xffffff, 0.12), dark = Mix(colour, 0x000000, 0.25);
+    cairo_pattern_add_color_stop_rgb(g, 0, Red(dark), Green(dark), Blue(dark));
+    cairo_pattern_add_color_stop_rgb(g, 0.6, Red(light), Green(light), Blue(light));
+    cairo_pattern_add_color_stop_rgb(g, 1, Red(colour), Green(colour), Blue(colour));
+    cairo_rectangle(cr, 0, 0, width, to);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    const std::string pattern = op.value("pattern", "stripes");
+    if (pattern == "stripes") {
+        const int step = op.value("step", 40);
+        for (int x = 0; x < width; x += step) {
+            cairo_rectangle(cr, x, 0, step / 2, to);
+            SetColour(cr, 0xffffff, 0.05);
+            cairo_fill(cr);
+            cairo_rectangle(cr, x + step / 2 - 1, 0, 2, to);
+            SetColour(cr, 0x000000, 0.06);
+            cairo_fill(cr);
+        }
+    } else if (pattern == "bricks") {
+        const int bw = 60, bh = 24;
+        for (int row = 0; row * bh < to; ++row) {
+            for (int x = (row % 2) * -bw / 2; x < width; x += bw) {
+                cairo_rectangle(cr, x + 2, row * bh + 2, bw - 4, bh - 4);
+                SetColour(cr, (row * 7 + x / bw) % 3 ? 0x000000 : 0xffffff, 0.06);
+                cairo_fill(cr);
+            }
+        }
+    }
+}
+
+void PaintWood(cairo_t* cr, Box b, uint32_t colour, bool vertical, Rng& rng) {
+    cairo_rectangle(cr, b.x, b.y, b.w, b.h);
+    SetColour(cr, colour);
+    cairo_fill(cr);
+    // Grain: thin darker and lighter lines along the board.
+    const int length = vertical ? b.h : b.w, across = vertical ? b.w : b.h;
+    for (int i = 0; i < across; i += 3) {
+        const double shade = rng.Real(-0.12, 0.12);
+        SetColour(cr, shade < 0 ? 0x000000 : 0xffffff, std::abs(shade) * 0.6);
+        if (vertical) {
+            cairo_rectangle(cr, b.x + i, b.y, 1.5, length);
+        } else {
+            cairo_rectangle(cr, b.x, b.y + i, length, 1.5);
+        }
+        cairo_fill(cr);
+    }
+}
+
+void PaintFloor(cairo_t* cr, const Json& op, int width, int height, Rng& rng) {
+    const int from = op.value("from", height * 2 / 3);
+    const uint32_t colour = ColourOf(op, "colour", "#6b4a2f");
+    const int board = op.value("board", 26);
+    for (int y = from, i = 0; y < height; y += board, ++i) {
+        PaintWood(cr, {0, y, width, board}, Mix(colour, i % 2 ? 0x000000 : 0xffffff, 0.06), false,
+                  rng);
+        cairo_rectangle(cr, 0, y, width, 1.5);
+        SetColour(cr, 0x000000, 0.35);
+        cairo_fill(cr);
+    }
+    // The skirting board between wall and floor.
+    cairo_rectangle(cr, 0, from - 10, width, 12);
+    SetColour(cr, Mix(colour, 0x000000, 0.3));
+    cairo_fill(cr);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, from, 0, from + 60);
+    cairo_pattern_add_color_stop_rgba(g, 0, 0, 0, 0, 0.35);
+    cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 0, 0);
+    cairo_rectangle(cr, 0, from, width, 60);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+}
+
+void DropShadowRect(cairo_t* cr, Box b, int offset, double opacity) {
+    for (int i = 0; i < 6; ++i) {
+        cairo_rectangle(cr, b.x + offset - i, b.y + offset - i, b.w + 2 * i, b.h + 2 * i);
+        SetColour(cr, 0x000000, opacity / 6);
+        cairo_fill(cr);
+    }
+}
+
+void PaintWindow(cairo_t* cr, const Json& op, const std::string& where) {
+    const Box b = BoxOf(op.at("rect"), where);
+    const uint32_t sky = ColourOf(op, "sky", "#8fc6f0");
+    const uint32_t frame = ColourOf(op, "frame", "#f2ead8");
+    DropShadowRect(cr, b, 6, 0.3);
+    cairo_rectangle(cr, b.x, b.y, b.w, b.h);
+    SetColour(cr, frame);
+    cairo_fill(cr);
+    const Box glass{b.x + 10, b.y + 10, b.w - 20, b.h - 20};
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, glass.y, 0, glass.y + glass.h);
+    const uint32_t top = Mix(sky, 0x203060, 0.3), bottom = Mix(sky, 0xffffff, 0.5);
+    cairo_pattern_add_color_stop_rgb(g, 0, Red(top), Green(top), Blue(top));
+    cairo_pattern_add_color_stop_rgb(g, 1, Red(bottom), Green(bottom), Blue(bottom));
+    cairo_rectangle(cr, glass.x, glass.y, glass.w, glass.h);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    // Distant hills and a light reflection.
+    cairo_move_to(cr, glass.x, glass.y + glass.h * 0.75);
+    cairo_curve_to(cr, glass.x + glass.w * 0.3, glass.y + glass.h * 0.55, glass.x + glass.w * 0.6,
+                   glass.y + glass.h * 0.9, glass.x + glass.w, glass.y + glass.h * 0.65);
+    cairo_line_to(cr, glass.x + glass.w, glass.y + glass.h);
+    cairo_line_to(cr, glass.x, glass.y + glass.h);
+    cairo_close_path(cr);
+    SetColour(cr, ColourOf(op, "hills", "#5d8a4a"));
+    cairo_fill(cr);
+    cairo_move_to(cr, glass.x + glass.w * 0.15, glass.y);
+    cairo_line_to(cr, glass.x + glass.w * 0.35, glass.y);
+    cairo_line_to(cr, glass.x, glass.y + glass.h * 0.5);
+    cairo_line_to(cr, glass.x, glass.y + glass.h * 0.25);
+    cairo_close_path(cr);
+    SetColour(cr, 0xffffff, 0.18);
+    cairo_fill(cr);
+    // Glazing bars.
+    SetColour(cr, frame);
+    cairo_rectangle(cr, glass.x + glass.w / 2 - 4, glass.y, 8, glass.h);
+    cairo_rectangle(cr, glass.x, glass.y + glass.h / 2 - 4, glass.w, 8);
+    cairo_fill(cr);
+    cairo_rectangle(cr, b.x - 8, b.y + b.h - 4, b.w + 16, 12);
+    SetColour(cr, Mix(frame, 0x000000, 0.15));
+    cairo_fill(cr);
+}
+
+void PaintFurniture(cairo_t* cr, const Json& op, const std::string& where, Rng& rng) {
+    const std::string kind = op.at("kind").get<std::string>();
+    const Box b = BoxOf(op.at("rect"), where);
+    const uint32_t colour = ColourOf(op, "colour", "#7a4f2a");
+    if (kind == "shelf") {
+        DropShadowRect(cr, {b.x, b.y, b.w, b.h}, 8, 0.45);
+        PaintWood(cr, b, colour, false, rng);
+        cairo_rectangle(cr, b.x, b.y, b.w, 3);
+        SetColour(cr, 0xffffff, 0.25);
+        cairo_fill(cr);
+        // Brackets.
+        for (int x : {b.x + 14, b.x + b.w - 24}) {
+            cairo_move_to(cr, x, b.y + b.h);
+            cairo_line_to(cr, x + 10, b.y + b.h);
+            cairo_line_to(cr, x + 10, b.y + b.h + 22);
+            cairo_close_path(cr);
+            SetColour(cr, Mix(colour, 0x000000, 0.35));
+            cairo_fill(cr);
+        }
+    } else if (kind == "table" || kind == "cabinet") {
+        const int top = kind == "table" ? 18 : b.h;
+        DropShadowRect(cr, b, 10, 0.35);
+        if (kind == "table") {
+            for (int x : {b.x + 12, b.x + b.w - 30}) {
+                PaintWood(cr, {x, b.y + top, 18, b.h - top}, Mix(colour, 0x000000, 0.25), true,
+                          rng);
+            }
+            PaintWood(cr, {b.x + 20, b.y + top, b.w - 40, 26}, Mix(colour, 0x000000, 0.15), false,
+                      rng);
+        }
+        PaintWood(cr, {b.x, b.y, b.w, top}, colour, kind != "table", rng);
+        if (kind == "cabinet") {
+            // Doors with panels and knobs.
+            const int doors = std::max(1, b.w / 110);
+            const int dw = b.w / doors;
+            for (int i = 0; i < doors; ++i) {
+                cairo_rectangle(cr, b.x + i * dw + 10, b.y + 14, dw - 20, b.h - 28);
+                SetColour(cr, 0x000000, 0.18);
+                cairo_set_line_width(cr, 3);
+                cairo_stroke(cr);
+                cairo_arc(cr, b.x + i * dw + dw - 22, b.y + b.h / 2, 5, 0, 2 * M_PI);
+                SetColour(cr, 0xd9b45a);
+                cairo_fill(cr);
+            }
+        }
+        cairo_rectangle(cr, b.x, b.y, b.w, 3);
+        SetColour(cr, 0xffffff, 0.2);
+        cairo_fill(cr);
+    } else if (kind == "rug") {
+        cairo_save(cr);
+        cairo_translate(cr, b.x + b.w / 2.0, b.y + b.h / 2.0);
+        cairo_scale(cr, b.w / 2.0, b.h / 2.0);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+        SetColour(cr, colour);
+        cairo_fill_preserve(cr);
+        SetColour(cr, Mix(colour, 0xffffff, 0.3));
+        cairo_set_line_width(cr, 6);
+        cairo_stroke(cr);
+    } else if (kind == "frame") {
+        DropShadowRect(cr, b, 6, 0.4);
+        cairo_rectangle(cr, b.x, b.y, b.w, b.h);
+        SetColour(cr, ColourOf(op, "colour", "#b8893a"));
+        cairo_fill(cr);
+        const Box in{b.x + 10, b.y + 10, b.w - 20, b.h - 20};
+        cairo_pattern_t* g = cairo_pattern_create_linear(in.x, in.y, in.x + in.w, in.y + in.h);
+        const uint32_t a = ColourOf(op, "paint", "#3d6b8a"), c = Mix(a, 0xf0d080, 0.6);
+        cairo_pattern_add_color_stop_rgb(g, 0, Red(a), Green(a), Blue(a));
+        cairo_pattern_add_color_stop_rgb(g, 1, Red(c), Green(c), Blue(c));
+        cairo_rectangle(cr, in.x, in.y, in.w, in.h);
+        cairo_set_source(cr, g);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+    } else {
+        throw ContentError(where + ": unknown background kind \"" + kind + "\"");
+    }
+}
+
+void PaintLight(cairo_t* cr, const Json& op, int width, int height) {
+    if (op.at("kind") == "vignette") {
+        cairo_pattern_t* g = cairo_pattern_create_radial(width / 2.0, height / 2.0, height * 0.35,
+                                                         width / 2.0, height / 2.0, width * 0.7);
+        cairo_pattern_add_color_stop_rgba(g, 0, 0, 0, 0, 0);
+        cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 0, op.value("strength", 0.55));
+        cairo_rectangle(cr, 0, 0, width, height);
+        cairo_set_source(cr, g);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+        return;
+    }
+    const Json& at = op.at("at");
+    const double x = at[0].get<double>(), y = at[1].get<double>(), r = op.value("radius", 250.0);
+    const uint32_t c = ColourOf(op, "colour", "#ffe0a0");
+    cairo_pattern_t* g = cairo_pattern_create_radial(x, y, 0, x, y, r);
+    cairo_pattern_add_color_stop_rgba(g, 0, Red(c), Green(c), Blue(c), op.value("strength", 0.35));
+    cairo_pattern_add_color_stop_rgba(g, 1, Red(c), Green(c), Blue(c), 0);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+}
+
+void PaintBackground(Raster& canvas, const Json& ops, const std::string& where, Rng& rng) {
+    Painter p(canvas);
+    for (size_t i = 0; i < ops.size(); ++i) {
+        const Json& op = ops[i];
+        const std::string at = where + "/" + std::to_string(i);
+        const std::string kind = op.value("kind", "");
+        if (kind == "wall") {
+            PaintWall(p, op, canvas.Width(), canvas.Height());
+        } else if (kind == "floor") {
+            PaintFloor(p, op, canvas.Width(), canvas.Height(), rng);
+        } else if (kind == "window") {
+            PaintWindow(p, op, at);
+        } else if (kind == "light" || kind == "vignette") {
+            PaintLight(p, op, canvas.Width(), canvas.Height());
+        } else {
+            PaintFurniture(p, op, at, rng);
+        }
+    }
+}
+
+// ---- placement ----
+
+struct Placed {
+    std::string name;
+    Raster picture;
+    Box box;
+};
+
+Raster LoadAsset(const std::filesystem::path& folder, const Json& item, const std::string& where) {
+    const std::string asset = item.at("asset").get<std::string>();
+    if (asset.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
+        throw ContentError(where + ": asset name \"" + asset + "\" is not a plain name");
+    }
+    const auto path = folder / (asset + ".png");
+    if (!std::filesystem::exists(path)) {
+        throw ContentError(where + ": asset \"" + asset + "\" was not imported (no " +
+                           path.string() + ")");
+    }
+    Raster picture = Raster::Load(path);
+    double scale = item.value("scale", 1.0);
+    if (item.contains("size")) {
+        scale = item["size"].get<double>() / std::max(picture.Width(), picture.Height());
+    }
+    if (item.value("mirror", false)) {
+        picture = picture.Mirrored();
+    }
+    if (std::abs(scale - 1.0) > 1e-6) {
+        picture = picture.Scaled(std::max(1, int(std::lround(picture.Width() * scale))),
+                                 std::max(1, int(std::lround(picture.Height() * scale))));
+    }
+    if (item.contains("recolour")) {
+        picture = picture.Recoloured(ParseColour(item["recolour"].at("colour").get<std::string>()),
+                                     item["recolour"].value("amount", 0.5));
+    }
+    return picture;
+}
+
+// Where an item goes: fixed "at" [x, y], standing "on" a named surface
+// ([x, y, width]: bottom on y, anywhere along the width; a fourth number lets
+// it sink up to that many pixels into the surface), or anywhere in the area.
+Box PositionOf(const Json& item, const Raster& picture, const Box& area, Rng& rng,
+               const Json& surfaces) {
+    if (item.contains("at")) {
+        return {item["at"][0].get<int>(), item["at"][1].get<int>(), picture.Width(),
+                picture.Height()};
+    }
+    if (item.contains("on")) {
+        const Json list = item["on"].is_array() ? item["on"] : Json::array({item["on"]});
+        const std::string name = list[size_t(rng.Int(0, int(list.size()) - 1))].get<std::string>();
+        if (!surfaces.contains(name)) {
+            throw ContentError("surface \"" + name + "\" is not listed in \"surfaces\"");
+        }
+        const Json& s = surfaces[name];
+        const int x = s[0].get<int>(), y = s[1].get<int>(), w = s[2].get<int>();
+        const int sink = s.size() > 3 ? rng.Int(0, s[3].get<int>()) : 0;
+        return {rng.Int(x, std::max(x, x + w - picture.Width())), y - picture.Height() + sink,
+                picture.Width(), picture.Height()};
+    }
+    return {rng.Int(area.x, std::max(area.x, area.x + area.w - picture.Width())),
+            rng.Int(area.y, std::max(area.y, area.y + area.h - picture.Height())), picture.Width(),
+            picture.Height()};
+}
+
+// Pixels of `p` with alpha over 128 that nothing in `over` (alpha over 128)
+// covers.
+Visibility Measure(const Placed& p, const std::vector<const Placed*>& over, const Raster& front) {
+    Visibility v{p.name, 0, 0};
+    for (int y = 0; y < p.box.h; ++y) {
+        for (int x = 0; x < p.box.w; ++x) {
+            if (p.picture.AlphaAt(x, y) <= 128) {
+                continue;
+            }
+            ++v.pixels;
+            const int sx = p.box.x + x, sy = p.box.y + y;
+            bool covered = front.AlphaAt(sx, sy) > 128;
+            for (const Placed* o : over) {
+                covered = covered || o->picture.AlphaAt(sx - o->box.x, sy - o->box.y) > 128;
+            }
+            v.visible += !covered;
+        }
+    }
+    return v;
+}
+
+std::string Slug(const std::string& scene) {
+    return scene;
+}
+
+} // namespace
+
+std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& assetFolder,
+                                   const std::filesystem::path& dataFolder,
+                                   const std::filesystem::path& fragmentPath) {
+    const std::string scene = d.at("scene").get<std::string>();
+    if (scene.empty() || scene.size() > 23 ||
+        scene.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") !=
+            std::string::npos) {
+        throw ContentError("level \"" + scene +
+                           "\": a scene name is 1 to 23 letters, digits or '_'");
+    }
+    const std::string where = scene;
+    Rng rng(d.value("seed", 1u));
+    const int width = d.contains("size") ? d["size"][0].get<int>() : 800;
+    const int height = d.contains("size") ? d["size"][1].get<int>() : 600;
+    const Box area = d.contains("area") ? BoxOf(d["area"], where + "/area")
+                                        : Box{20, 20, width - 40, height - 150};
+    const Json rules = d.value("rules", Json::object());
+    const double minVisible = rules.value("minVisible", 0.5);
+    const int minPixels = rules.value("minPixels", 150);
+    const int minSide = rules.value("minSide", 14);
+    const double maxOverlap = rules.value("maxOverlap", 0.15);
+    const bool shadows = rules.value("shadows", true);
+    const Json surfaces = d.value("surfaces", Json::object());
+
+    const std::string imgFolder = "data/img/" + Slug(scene);
+    const std::filesystem::path outImages = dataFolder / imgFolder;
+    std::filesystem::create_directories(outImages);
+    auto imagePath = [&](const std::string& file) {
+        return "data\\img\\" + Slug(scene) + "\\" + file + ".png";
+    };
+
+    Json images = Json::array();
+    Json texts = d.value("texts", Json::object());
+    auto addImage = [&](const std::string& key, const std::string& file, int columns = 1,
+                        int rows = 1) {
+        images.push_back({{"key", key},
+                          {"path", imagePath(file)},
+                          {"preload", "0"},
+                          {"column", std::to_string(columns)},
+                          {"row", std::to_string(rows)}});
+    };
+
+    // Background: recipe, decoys and props behind the objects.
+    Raster background(width, height);
+    PaintBackground(background, d.value("background", Json::array()), where + "/background", rng);
+    Raster front(width, height);
+    auto stamp = [&](Raster& target, const Raster& picture, Box box, bool shadow) {
+        Painter p(target);
+        if (shadow) {
+            const Raster s = picture.WithShadow(4, 5, 6, 0.45);
+            // WithShadow pads by twice the blur on each side.
+            p.Draw(s, box.x - 12, box.y - 12);
+        } else {
+            p.Draw(picture, box.x, box.y);
+        }
+    };
+    const Json props = d.value("props", Json::array());
+    for (size_t i = 0; i < props.size(); ++i) {
+        const std::string at = where + "/props/" + std::to_string(i);
+        const Raster picture = LoadAsset(assetFolder, props[i], at);
+        const Box box = PositionOf(props[i], picture, area, rng, surfaces);
+        stamp(props[i].value("front", false) ? front : background, picture, box,
+              props[i].value("shadow", shadows));
+    }
+    const Json decoys = d.value("decoys", Json::array());
+    for (size_t i = 0; i < decoys.size(); ++i) {
+        const std::string at = where + "/decoys/" + std::to_string(i);
+        const Raster picture = LoadAsset(assetFolder, decoys[i], at);
+        for (int n = decoys[i].value("count", 1); n > 0; --n) {
+            stamp(background, picture, PositionOf(decoys[i], picture, area, rng, surfaces),
+                  shadows);
+        }
+    }
+
+    // Objects to find.
+    const Json find = d.value("find", Json::array());
+    std::vector<Placed> placed;
+    std::set<std::string> names;
+    for (size_t i = 0; i < find.size(); ++i) {
+        const Json& item = find[i];
+        const std::string at = where + "/find/" + std::to_string(i);
+        const std::string name = item.at("name").get<std::string>();
+        if (name.empty() || name.size() > 23 || !names.insert(name).second ||
+            name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
+            throw ContentError(at + ": object name \"" + name +
+                               "\" must be unique, 1 to 23 lower-case letters, digits or '_'");
+        }
+        Raster picture = LoadAsset(assetFolder, item, at);
+        if (std::min(picture.Width(), picture.Height()) < minSide) {
+            throw ContentError(at + " (" + name + "): " + std::to_string(picture.Width()) + " x " +
+                               std::to_string(picture.Height()) +
+                               " is too small to be found (at least " + std::to_string(minSide) +
+                               " px each way)");
+        }
+        Placed p{name, std::move(picture), {}};
+        const int attempts = item.contains("at") ? 1 : 400;
+        bool fits = false;
+        for (int attempt = 0; attempt < attempts && !fits; ++attempt) {
+            p.box = PositionOf(item, p.picture, area, rng, surfaces);
+            fits = true;
+            for (const Placed& other : placed) {
+                const int overlap = p.box.Overlap(other.box);
+                fits = fits && overlap <= maxOverlap * std::min(p.box.w * p.box.h,
+                                                                other.box.w * other.box.h);
+            }
+            if (fits && !item.contains("at")) {
+                const Visibility v = Measure(p, {}, front);
+                fits = v.Ratio() >= minVisible + 0.1 && v.visible >= minPixels;
+            }
+        }
+        if (!fits && !item.contains("at")) {
+            throw ContentError(at + " (" + name +
+                               "): no free place found in the area; make the area "
+                               "larger or the objects smaller");
+        }
+        if (p.box.x < 0 || p.box.y < 0 || p.box.x + p.box.w > width || p.box.y + p.box.h > height) {
+            throw ContentError(at + " (" + name + "): lies outside the " + std::to_string(width) +
+                               " x " + std::to_string(height) + " scene");
+        }
+        placed.push_back(std::move(p));
+        if (shadows && item.value("shadow", true)) {
+            // The shadow goes into the background, so that the object's own
+            // picture, and with it the hit test, is only the object.
+            const Placed& last = placed.back();
+            const Raster shadow = last.picture.WithShadow(3, 4, 5, 0.5);
+            Painter p(background);
+            // Only the shadow: the padded copy minus the picture itself.
+            cairo_push_group(p);
+            p.Draw(shadow, last.box.x - 10, last.box.y - 10);
+            cairo_set_operator(p, CAIRO_OPERATOR_DEST_OUT);
+            p.Draw(last.picture, last.box.x, last.box.y);
+            cairo_pop_group_to_source(p);
+            cairo_paint(p);
+        }
+    }
+
+    // Every object must stay findable: enough of it shows over everything
+    // drawn after it (later objects and the front props).
+    std::vector<Visibility> report;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        std::vector<const Placed*> over;
+        for (size_t j = i + 1; j < placed.size(); ++j) {
+            over.push_back(&placed[j]);
+        }
+        const Visibility v = Measure(placed[i], over, front);
+        if (v.Ratio() < minVisible || v.visible < minPixels) {
+            char ratio[32];
+            std::snprintf(ratio, sizeof ratio, "%.0f%%", v.Ratio() * 100);
+            throw ContentError(where + "/find/" + std::to_string(i) + " (" + placed[i].name +
+                               "): only " + std::to_string(v.visible) + " of " +
+                               std::to_string(v.pixels) + " pixels (" + ratio +
+                               ") can be seen; at least " + std::to_string(int(minVisible * 100)) +
+                               "% and " + std::to_string(minPixels) + " pixels are needed");
+        }
+        report.push_back(v);
+    }
+
+    // Pictures and the scene tree.
+    background.Save(outImages / "bg.png");
+    addImage(scene + "_bg", "bg");
+    Json root = {{"name", scene}, {"type", "group"}, {"rect", {0, 0, width, height}}};
+    Json properties = Json::array();
+    const Json levelProperties = d.value("properties", Json::object());
+    for (auto it = levelProperties.begin(); it != levelProperties.end(); ++it) {
+        properties.push_back({it.key(), it.value()});
+    }
+    root["properties"] = properties;
+    Json children = Json::array();
+    children.push_back({{"name", "bg"},
+                        {"type", "sprite"},
+                        {"rect", {0, 0, width, height}},
+                        {"properties", {{"_keyImg", scene + "_bg"}}}});
+    for (const Json& extra : d.value("ambient", Json::array())) {
+        children.push_back(extra);
+    }
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const Placed& p = placed[i];
+        const Json& item = find[i];
+        p.picture.Save(outImages / (p.name + ".png"));
+        addImage(scene + "_" + p.name, p.name);
+        const std::string textKey = "obj_" + p.name;
+        if (!texts.contains(textKey)) {
+            texts[textKey] = item.value("text", p.name);
+        }
+        children.push_back({{"name", p.name},
+                            {"type", "findable"},
+                            {"rect", {p.box.x, p.box.y, p.box.w, p.box.h}},
+                            {"properties",
+                             {{"_keyImg", scene + "_" + p.name},
+                              {"_keyText", textKey},
+                              {"_iGroup", item.value("group", 0)},
+                              {"_iVertex", 0}}}});
+    }
+    if (front.CountOpaque(0) > 0) {
+        front.Save(outImages / "front.png");
+        addImage(scene + "_front", "front");
+        children.push_back({{"name", "front"},
+                            {"type", "sprite"},
+                            {"rect", {0, 0, width, height}},
+                            {"properties", {{"_keyImg", scene + "_front"}}}});
+    }
+    root["children"] = children;
+
+    std::filesystem::create_directories(fragmentPath.parent_path());
+    std::ofstream out(fragmentPath);
+    out << Json{{"scene", root}, {"images", images}, {"texts", texts}}.dump(1) << '\n';
+    if (!out) {
+        throw ContentError("cannot write " + fragmentPath.string());
+    }
+    return report;
+}
+
+} // namespace Tovo::Content

@@ -1,0 +1,107 @@
+// contentc: turns the demo game's sources in content/ into a data folder.
+#include "Assemble.h"
+#include "Importer.h"
+#include "LevelBuilder.h"
+#include "Raster.h"
+#include "Synth.h"
+#include "UiArt.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace Tovo::Content;
+
+namespace {
+
+const char* kHelp =
+    "Usage:\n"
+    "  contentc import RECIPE.json ASSET-FOLDER\n"
+    "      imports pictures from Debian packages (trim, scale, mirror, recolour,\n"
+    "      shadow) into ASSET-FOLDER/<name>.png and writes ASSET-FOLDER/credits.json\n"
+    "  contentc credits ASSET-FOLDER/credits.json FRAGMENT.json\n"
+    "      writes the credits texts (\"credits1\", ...) and the full list CREDITS.txt\n"
+    "      beside the fragment\n"
+    "  contentc ui RECIPE.json ASSET-FOLDER DATA-FOLDER FRAGMENT.json\n"
+    "      draws the interface pictures into DATA-FOLDER/data/img/ui/\n"
+    "  contentc level LEVEL.json ASSET-FOLDER DATA-FOLDER FRAGMENT.json\n"
+    "      builds a hidden-object level: background, decoys, props, objects to find\n"
+    "      placed and checked for visibility; pictures into DATA-FOLDER/data/img/<scene>/\n"
+    "  contentc sounds RECIPE.json OUT-FOLDER\n"
+    "      synthesises the sound effects as WAV files\n"
+    "  contentc assemble SOURCE-FOLDER OUT-FOLDER FRAGMENT.json...\n"
+    "      merges hand-written scene sources and fragments into one scenec source folder\n"
+    "  contentc --help\n"
+    "\n"
+    "Every step is deterministic: the same sources give the same bytes.\n"
+    "content/README.md describes the recipe and level formats.\n";
+
+Json Read(const char* path) {
+    std::ifstream in(path);
+    if (!in) {
+        throw ContentError(std::string("cannot open ") + path);
+    }
+    try {
+        return Json::parse(in);
+    } catch (const Json::exception& e) {
+        throw ContentError(std::string(path) + ": " + e.what());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "--help" || command == "-h") {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    try {
+        if (command == "import" && argc == 4) {
+            ImportAssets(Read(argv[2]), argv[3]);
+            return 0;
+        }
+        if (command == "credits" && argc == 4) {
+            const Json credits = Read(argv[2]);
+            std::ofstream out(argv[3]);
+            out << Json{{"texts", CreditsTexts(credits)}}.dump(1) << '\n';
+            std::ofstream list(std::filesystem::path(argv[3]).parent_path() / "CREDITS.txt");
+            for (const Json& a : credits.at("assets")) {
+                list << a.value("name", "") << ": " << a.value("file", "")
+                     << " from the Debian package " << a.value("package", "") << " ("
+                     << a.value("licence", "") << ")\n";
+            }
+            return out && list ? 0 : 1;
+        }
+        if (command == "ui" && argc == 6) {
+            DrawInterface(Read(argv[2]), argv[3], argv[4], argv[5]);
+            return 0;
+        }
+        if (command == "level" && argc == 6) {
+            const auto report = BuildLevel(Read(argv[2]), argv[3], argv[4], argv[5]);
+            double least = 1.0;
+            for (const Visibility& v : report) {
+                least = std::min(least, v.Ratio());
+            }
+            std::printf("%s: %zu objects to find, the least visible shows %.0f%%\n", argv[2],
+                        report.size(), least * 100);
+            return 0;
+        }
+        if (command == "sounds" && argc == 4) {
+            RenderSounds(Read(argv[2]), argv[3]);
+            return 0;
+        }
+        if (command == "assemble" && argc >= 4) {
+            AssembleSources(argv[2], std::vector<std::filesystem::path>(argv + 4, argv + argc),
+                            argv[3]);
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "contentc: %s\n", e.what());
+        return 1;
+    }
+    std::fputs(kHelp, stderr);
+    return 2;
+}
