@@ -3,8 +3,6 @@
 #include "app/TovoAppBase.h"
 #include "graphics/SoftwareDisplay.h"
 
-#include <vector>
-
 namespace Tovo {
 
 void AppImageHost::ImageCreated(MemoryImage* image) {
@@ -27,13 +25,12 @@ bool AppImageHost::DisplayIs3D() {
     return !app_->display || app_->display->Is3D();
 }
 
+// The callback runs under the lock: an image being destroyed on another
+// thread (the loading thread) waits in ImageDestroyed until the walk is over,
+// so every image handed out is alive while it is used.
 void AppImageHost::ForEachImage(const std::function<void(MemoryImage*)>& f) {
-    std::vector<MemoryImage*> copy;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        copy.assign(images_.begin(), images_.end());
-    }
-    for (MemoryImage* image : copy)
+    std::lock_guard<std::mutex> guard(lock_);
+    for (MemoryImage* image : images_)
         f(image);
 }
 

@@ -23,7 +23,8 @@ public:
     bool DisplayIs3D() override;
     void RequestSharedImageCleanup() override {}
 
-    // Calls `f` for every live image.
+    // Calls `f` for every live image, holding the set's lock: `f` must not
+    // create or destroy images.
     void ForEachImage(const std::function<void(MemoryImage*)>& f);
     size_t LiveImageCount();
 

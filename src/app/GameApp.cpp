@@ -52,9 +52,14 @@ GameApp::GameApp() {
 }
 
 GameApp::~GameApp() {
+    // Screens removed during the last update go first, while the archive and
+    // the resources they release are still there.
+    updateDepth = 0;
+    FlushDeferredDeletes();
     for (sObj* object : mainObjects)
         delete object;
     mainObjects.clear();
+    gameSettingsObject = nullptr;
     if (gameDataOpen)
         CloseSceneArchive();
     for (Widget*& screen : screens) {
@@ -240,8 +245,11 @@ void GameApp::ChangeScreen(int type, int removeType, int param) {
 
 void GameApp::ShowScreen(int type, int removeType, int param) {
     if (removeType >= 0 && removeType < kScreenSlots && screens[removeType]) {
+        // The screen may be the one whose handler asked for this change (a
+        // change without the fade runs at once): it is deleted after the
+        // update.
         widgetManager->Detach(screens[removeType]);
-        delete screens[removeType];
+        DeleteWidgetLater(screens[removeType]);
         screens[removeType] = nullptr;
     }
     if (type == SCREEN_QUIT) {

@@ -115,13 +115,11 @@ TovoAppBase::TovoAppBase() {
     // The game reads its own files relative to the working folder while it is
     // constructed, so a folder given on the command line or in the
     // environment becomes current at once (StartUp makes it current again).
-    if (!ProcessCommandLine().empty()) {
-        ReadCommandLine();
-        if (workingDirectoryGiven || std::getenv("TOVO_DATA_DIR"))
-            ChangeToWorkingDirectory();
-    } else if (std::getenv("TOVO_DATA_DIR")) {
+    // Only "-changedir" is taken here: a derived application's switches reach
+    // its own ApplyCommandSwitch when StartUp reads the whole command line.
+    ReadWorkingDirectorySwitch();
+    if (workingDirectoryGiven || std::getenv("TOVO_DATA_DIR"))
         ChangeToWorkingDirectory();
-    }
 }
 
 TovoAppBase::~TovoAppBase() {
@@ -369,9 +367,13 @@ bool TovoAppBase::RenderFrame() {
         return false;
     }
     const uint32_t drawStart = clock.NowMs();
-    rendering = true;
-    const bool drawn = widgetManager->PaintDirty();
-    rendering = false;
+    bool drawn = false;
+    {
+        std::lock_guard<std::mutex> painting(paintLock);
+        rendering = true;
+        drawn = widgetManager->PaintDirty();
+        rendering = false;
+    }
     const uint32_t now = clock.NowMs();
     if ((!drawn && static_cast<uint32_t>(now - lastPresentTime) < 1000 && !cursorImageChanged) ||
         ClockDiff(now, nextPresentTime) < 0) {
@@ -508,7 +510,7 @@ void TovoAppBase::Run() {
     stats += line;
     std::snprintf(line, sizeof line, "Update Count  = %d\r\n", updateCount);
     stats += line;
-    std::snprintf(line, sizeof line, "Draw Count    = %d\r\n", renderCount);
+    std::snprintf(line, sizeof line, "Draw Count    = %d\r\n", renderCount.load());
     stats += line;
     std::snprintf(line, sizeof line, "Draw Time     = %d\r\n", renderTime);
     stats += line;
@@ -668,18 +670,27 @@ void TovoAppBase::CursorThreadMain() {
         int y = 0;
         if (!window->PointerPosition(&x, &y))
             continue;
-        const Point p = MapPointerToLogical(x, y);
-        const Point last = d->LastCursorPosition();
-        if (p.x == last.x && p.y == last.y)
-            continue;
-        const uint32_t sinceNext = TickCount() - nextPresentTime;
-        if (static_cast<int32_t>(sinceNext) > d->RefreshIntervalMs() + 5) {
-            d->DrawCursorAt(p);
-        } else {
-            d->SetCursorPosition(p);
-        }
+        MoveSoftwareCursor(MapPointerToLogical(x, y));
     }
     cursorThreadRunning = false;
+}
+
+void TovoAppBase::MoveSoftwareCursor(const Point& p) {
+    SoftwareDisplay* d = display;
+    if (!d || !d->IsInitialised())
+        return;
+    const Point last = d->LastCursorPosition();
+    if (p.x == last.x && p.y == last.y)
+        return;
+    // Drawing the cursor copies screen pixels into the frame; while the main
+    // thread paints they may be half drawn, so the position waits for the
+    // present that follows the paint.
+    std::unique_lock<std::mutex> painting(paintLock, std::try_to_lock);
+    const uint32_t sinceNext = TickCount() - nextPresentTime.load();
+    if (painting.owns_lock() && static_cast<int32_t>(sinceNext) > d->RefreshIntervalMs() + 5)
+        d->DrawCursorAt(p);
+    else
+        d->SetCursorPosition(p);
 }
 
 Point TovoAppBase::MapPointerToLogical(int x, int y) const {
@@ -710,6 +721,12 @@ void TovoAppBase::LeaveModalPopup() {
     }
 }
 
+// A box owned by a window must be shown on that window's thread; one asked
+// for by another thread (the loading thread) has no owner.
+void* TovoAppBase::MessageBoxOwner() const {
+    return IsMainThread() && mainWindow ? mainWindow->NativeHandle() : nullptr;
+}
+
 int TovoAppBase::AskUserWide(const std::wstring& text, const std::wstring& caption, int flags) {
     if (screensaverMode) {
         LogScreensaverError(Utf8ToCp1251(WideToUtf8(text)));
@@ -720,8 +737,8 @@ int TovoAppBase::AskUserWide(const std::wstring& text, const std::wstring& capti
     const bool onMain = IsMainThread();
     if (onMain)
         EnterModalPopup();
-    const int answer = ShowMessageBox(WideToUtf8(text), WideToUtf8(caption), flags,
-                                      mainWindow ? mainWindow->NativeHandle() : nullptr);
+    const int answer =
+        ShowMessageBox(WideToUtf8(text), WideToUtf8(caption), flags, MessageBoxOwner());
     if (onMain)
         LeaveModalPopup();
     return answer;
@@ -735,8 +752,8 @@ int TovoAppBase::AskUser(const std::string& text, const std::string& caption, in
     const bool onMain = IsMainThread();
     if (onMain)
         EnterModalPopup();
-    const int answer = ShowMessageBox(Cp1251ToUtf8(text), Cp1251ToUtf8(caption), flags,
-                                      mainWindow ? mainWindow->NativeHandle() : nullptr);
+    const int answer =
+        ShowMessageBox(Cp1251ToUtf8(text), Cp1251ToUtf8(caption), flags, MessageBoxOwner());
     if (onMain)
         LeaveModalPopup();
     return answer;
@@ -756,7 +773,7 @@ void TovoAppBase::ShowFatalError(const std::string& text) {
         EnterModalPopup();
     if (!quitRequested) {
         ShowMessageBox(Cp1251ToUtf8(text), Cp1251ToUtf8(LookUpString("FATAL_ERROR", "FATAL ERROR")),
-                       MB_OK | MB_ICONERROR, mainWindow ? mainWindow->NativeHandle() : nullptr);
+                       MB_OK | MB_ICONERROR, MessageBoxOwner());
     }
     if (onMain)
         LeaveModalPopup();
@@ -798,7 +815,8 @@ std::string TovoAppBase::DescribeSession() {
     std::snprintf(text, sizeof text,
                   "Product: %s %s\nScreen: %dx%d %s\nUpdates: %d, renders: %d, sleeps: %d\n",
                   productName.c_str(), productVersion.c_str(), width, height,
-                  isWindowed ? "windowed" : "full screen", updateCount, renderCount, sleepCount);
+                  isWindowed ? "windowed" : "full screen", updateCount, renderCount.load(),
+                  sleepCount);
     return text + GetExtraDiagnostics();
 }
 

@@ -8,11 +8,11 @@
 #include "widgets/DialogRegistry.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -228,6 +228,11 @@ public:
     bool IsMainThread() const { return std::this_thread::get_id() == primaryThreadId; }
     // Window coordinates of the pointer to logical coordinates (any thread).
     Point MapPointerToLogical(int x, int y) const;
+    // The cursor thread's step for a new pointer position (logical): draws
+    // the software cursor there at once, or, while the main thread paints
+    // into the screen or a present is due soon, records it for the next
+    // present.
+    void MoveSoftwareCursor(const Point& p);
     void SetMouseCapture(bool on);
     void ReleaseMouseCapture();
     AppImageHost* GetImageHost() const { return imageHost.get(); }
@@ -290,13 +295,15 @@ public:
     bool rendering = false;
     int updateDepth = 0;
     int updateCount = 0;
-    int renderCount = 0;
+    // Read by the cursor thread.
+    std::atomic<int> renderCount{0};
     int sleepCount = 0;
     int presentCount = 0;
     int renderTime = 0;
     int presentTime = 0;
     uint32_t lastPresentTime = 0;
-    uint32_t nextPresentTime = 0;
+    // Read by the cursor thread.
+    std::atomic<uint32_t> nextPresentTime{0};
     std::atomic<bool> cursorImageChanged{false};
     uint32_t startClock = 0;
     uint32_t startTick = 0;
@@ -411,7 +418,12 @@ protected:
     void CheckMousePresence();
     void WriteScreenshot();
     std::mutex& DisplayLock();
+    // The main window on the main thread, else none.
+    void* MessageBoxOwner() const;
     void ChangeToWorkingDirectory();
+    // Takes "-changedir" from the process command line and nothing else (the
+    // constructor's part of the command line).
+    void ReadWorkingDirectorySwitch();
     void AskAccelerationQuestions();
     SettingsStore* EnsureSettingsStore();
     // Splits a value name into the key path below the game's key and the
@@ -432,6 +444,10 @@ protected:
     std::condition_variable cursorWake;
     void WakeCursorThread();
     std::mutex fallbackLock;
+    // Held by the main thread while it paints into the screen image; the
+    // cursor thread, which copies screen pixels when it draws the cursor,
+    // only draws when it can take it.
+    std::mutex paintLock;
     bool screensaverSuspended = false;
     uint32_t lastIdleCheck = 0;
     uint32_t lastScreensaverRead = 0;
@@ -443,6 +459,9 @@ protected:
 // point before the application is made; ReadCommandLine parses it.
 void SetProcessCommandLine(int argc, const char* const* argv);
 std::vector<std::string> ProcessCommandLine();
+// Splits a command line (without the program name) into (name, value)
+// switches: quotes group spaces, every '=' starts the value and is dropped.
+std::vector<std::pair<std::string, std::string>> SplitCommandLineSwitches(const std::string& text);
 // Joins arguments into one command line in which arguments with spaces are
 // quoted, the form SplitCommandLine takes apart again.
 std::string JoinCommandLine(const std::vector<std::string>& args);

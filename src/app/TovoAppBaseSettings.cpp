@@ -275,30 +275,33 @@ std::string TovoAppBase::ReadProductVersion(const std::string& path) {
 
 // ---- Command line ------------------------------------------------------------------------
 
-void TovoAppBase::ReadCommandLine() {
-    commandLineRead = true;
+namespace {
+
+// The process command line after the program name (empty without one).
+std::string CommandLineArguments() {
     const std::string line = JoinCommandLine(ProcessCommandLine());
     size_t pos = 0;
     if (!line.empty() && line[0] == '"') {
         const size_t close = line.find('"', 1);
         if (close == std::string::npos)
-            return;
+            return std::string();
         pos = close + 1;
     }
     const size_t space = line.find(' ', pos);
-    if (space == std::string::npos)
-        return;
-    SplitCommandLine(line.substr(space + 1));
+    return space == std::string::npos ? std::string() : line.substr(space + 1);
 }
 
-void TovoAppBase::SplitCommandLine(const std::string& text) {
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> SplitCommandLineSwitches(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> switches;
     bool inQuotes = false;
     bool inValue = false;
     std::string name;
     std::string value;
     const auto finish = [&] {
         if (!name.empty())
-            ApplyCommandSwitch(name, value);
+            switches.emplace_back(name, value);
         name.clear();
         value.clear();
         inValue = false;
@@ -319,6 +322,26 @@ void TovoAppBase::SplitCommandLine(const std::string& text) {
         }
     }
     finish();
+    return switches;
+}
+
+void TovoAppBase::ReadCommandLine() {
+    commandLineRead = true;
+    SplitCommandLine(CommandLineArguments());
+}
+
+void TovoAppBase::SplitCommandLine(const std::string& text) {
+    for (const auto& [name, value] : SplitCommandLineSwitches(text))
+        ApplyCommandSwitch(name, value);
+}
+
+void TovoAppBase::ReadWorkingDirectorySwitch() {
+    for (const auto& [name, value] : SplitCommandLineSwitches(CommandLineArguments())) {
+        if (name == "-changedir") {
+            workingDirectory = value;
+            workingDirectoryGiven = true;
+        }
+    }
 }
 
 void TovoAppBase::ApplyCommandSwitch(const std::string& name, const std::string& value) {

@@ -15,6 +15,8 @@
 #include "platform/VirtualKeys.h"
 #include "widgets/WidgetManager.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace Tovo {
@@ -76,13 +78,16 @@ Point TovoAppBase::WindowPosition(const Rect& work) const {
         return Point{work.x + (work.width - width) / 2,
                      work.y + static_cast<int>(0.382 * (work.height - height))};
     }
-    int x = std::max(preferredX, work.x + 4);
-    int y = std::max(preferredY, work.y + 4);
-    if (x + width >= work.x + work.width - 4)
-        x = work.x + work.width - 4 - width;
-    if (y + height >= work.y + work.height - 4)
-        y = work.y + work.height - 4 - height;
-    return Point{x, y};
+    // In 64 bits: a stored position near the integer limits (a damaged
+    // settings file) must not wrap around and put the window off screen.
+    const auto keepInside = [](int64_t pos, int64_t size, int64_t start, int64_t length) {
+        pos = std::max(pos, start + 4);
+        if (pos + size >= start + length - 4)
+            pos = start + length - 4 - size;
+        return static_cast<int>(std::clamp<int64_t>(pos, INT32_MIN, INT32_MAX));
+    };
+    return Point{keepInside(preferredX, width, work.x, work.width),
+                 keepInside(preferredY, height, work.y, work.height)};
 }
 
 void TovoAppBase::CreateMainWindow() {

@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace Tovo {
 
 namespace {
 
 std::atomic<int> gSilent{-1}; // -1: decided from the environment on first use
+std::mutex gHandlerLock;
+MessageBoxHandler gHandler;
 
 int DefaultAnswer(int flags) {
     switch (flags & 0xF) {
@@ -30,6 +33,11 @@ void SetMessageBoxesSilent(bool silent) {
     gSilent.store(silent ? 1 : 0);
 }
 
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+    std::lock_guard<std::mutex> guard(gHandlerLock);
+    gHandler = std::move(handler);
+}
+
 bool MessageBoxesSilent() {
     int s = gSilent.load();
     if (s < 0) {
@@ -43,6 +51,13 @@ bool MessageBoxesSilent() {
 int ShowMessageBox(const std::string& text, const std::string& caption, int flags, void* window) {
     std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);
+    MessageBoxHandler handler;
+    {
+        std::lock_guard<std::mutex> guard(gHandlerLock);
+        handler = gHandler;
+    }
+    if (handler)
+        return handler(text, caption, flags, window);
     const int fallback = DefaultAnswer(flags);
     if (MessageBoxesSilent())
         return fallback;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace Tovo {
@@ -15,5 +16,12 @@ int ShowMessageBox(const std::string& text, const std::string& caption, int flag
 // runs and tests). Also switched on by TOVO_HEADLESS=1.
 void SetMessageBoxesSilent(bool silent);
 bool MessageBoxesSilent();
+
+// Answers every box in place of the system (tests record what would be
+// shown, and to which window); an empty handler restores the system box.
+// The text is still logged. Called on the thread that asks.
+using MessageBoxHandler = std::function<int(const std::string& text, const std::string& caption,
+                                            int flags, void* window)>;
+void SetMessageBoxHandler(MessageBoxHandler handler);
 
 } // namespace Tovo

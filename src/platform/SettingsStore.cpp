@@ -90,6 +90,18 @@ std::string NormaliseKey(std::string_view key) {
     return out;
 }
 
+// Key paths are written bare between brackets, one per line; a control
+// character (a line break above all) would end the line and lose the values
+// that follow, so such paths are refused.
+bool KeyPathWritable(std::string_view key) {
+    for (char c : key) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string UpperAscii(std::string_view text) {
@@ -282,7 +294,7 @@ bool SettingsStore::HasKey(std::string_view key) const {
 
 bool SettingsStore::Write(std::string_view key, std::string_view name, uint32_t type,
                           const uint8_t* data, size_t size) {
-    if (size > kMaxValueSize || (size > 0 && !data))
+    if (size > kMaxValueSize || (size > 0 && !data) || !KeyPathWritable(key))
         return false;
     if (type == SETTING_DWORD && size != 4)
         type = SETTING_BINARY;

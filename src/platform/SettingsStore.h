@@ -48,8 +48,8 @@ public:
 
     bool Read(std::string_view key, std::string_view name, uint32_t* type,
               std::vector<uint8_t>* data) const;
-    // Stores a value and saves the file; false when the value is too large or
-    // the file cannot be written.
+    // Stores a value and saves the file; false when the value is too large,
+    // the key path holds a control character or the file cannot be written.
     bool Write(std::string_view key, std::string_view name, uint32_t type, const uint8_t* data,
                size_t size);
     bool Delete(std::string_view key, std::string_view name);

@@ -6,6 +6,7 @@
 #include "platform/Cp1251.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/WindowMessages.h"
 #include "resources/ImageLoader.h"
 #include "scene/sObjProgress.h"
 
@@ -32,8 +33,15 @@ std::unique_ptr<Image> LoadImageForTable(const std::string& name) {
     return image;
 }
 
+// The player sees the box: through the application when there is one (it
+// owns the box on the main thread only), else the platform's box. Both log
+// the text and never block headless runs.
 void ShowBox(const std::string& text, const std::string& caption) {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    if (gAppBase != nullptr) {
+        gAppBase->AskUser(text, caption, MB_OK);
+    } else {
+        ShowMessageBox(Cp1251ToUtf8(text), Cp1251ToUtf8(caption), MB_OK, nullptr);
+    }
 }
 
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out) {
@@ -410,6 +418,24 @@ Image* GetImageByKey(std::string_view key) {
 }
 void ReleaseImageByKey(std::string_view key) {
     TheSceneArchive().ReleaseImageByKey(key);
+}
+
+Image* ReplaceHeldImage(std::string& heldKey, std::string_view key) {
+    // The new hold is taken first, so that replacing an image by itself
+    // never frees and reloads it.
+    Image* image = GetImageByKey(key);
+    ReleaseHeldImage(heldKey);
+    if (image != nullptr) {
+        heldKey = std::string(key);
+    }
+    return image;
+}
+
+void ReleaseHeldImage(std::string& heldKey) {
+    if (!heldKey.empty()) {
+        ReleaseImageByKey(heldKey);
+        heldKey.clear();
+    }
 }
 void PreloadImages(float from, float to) {
     TheSceneArchive().PreloadImages(from, to);

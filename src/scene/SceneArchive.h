@@ -124,6 +124,12 @@ bool SceneExists(std::string_view name);
 void FreeScene(Scene& scene);
 Image* GetImageByKey(std::string_view key);
 void ReleaseImageByKey(std::string_view key);
+// An object's hold on one image of the table, kept as the key it was taken
+// under (empty: none). ReplaceHeldImage takes the image of `key` and then
+// drops the hold on the previous key, so that an object reading several keys
+// for the same image holds only the last; ReleaseHeldImage drops the hold.
+Image* ReplaceHeldImage(std::string& heldKey, std::string_view key);
+void ReleaseHeldImage(std::string& heldKey);
 void PreloadImages(float from, float to);
 std::string GetText(std::string_view key);
 void SetPreloadProgressBar(sObjProgress* bar);

@@ -41,7 +41,7 @@ void SetObjectColour(Graphics& g, const sObj& o) {
 void sObjButton::Load() {
     for (const Property& p : properties) {
         if (p.key == "_keyImg") {
-            image = GetImageByKey(p.value);
+            image = ReplaceHeldImage(imageKey, p.value);
         } else if (p.key == "_keyText") {
             caption = GetText(p.value);
         } else if (p.key == "_sFont") {
@@ -59,10 +59,7 @@ void sObjButton::Load() {
 }
 
 void sObjButton::ReleaseImage() {
-    if (image == nullptr) {
-        return;
-    }
-    ReleaseImageByKey(GetProperty(*this, "_keyImg"));
+    ReleaseHeldImage(imageKey);
     image = nullptr;
 }
 
@@ -157,7 +154,7 @@ void sObjButton::Draw(Graphics& g) {
 void sObjCheck::Load() {
     for (const Property& p : properties) {
         if (p.key == "_keyImg") {
-            image = GetImageByKey(p.value);
+            image = ReplaceHeldImage(imageKey, p.value);
         } else {
             ApplyColourKey(*this, p);
         }
@@ -166,10 +163,7 @@ void sObjCheck::Load() {
 }
 
 void sObjCheck::ReleaseImage() {
-    if (image == nullptr) {
-        return;
-    }
-    ReleaseImageByKey(GetProperty(*this, "_keyImg"));
+    ReleaseHeldImage(imageKey);
     image = nullptr;
 }
 

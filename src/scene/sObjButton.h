@@ -36,6 +36,8 @@ public:
     void OnPointerLeaveCheck(int x, int y) override;
 
     Image* image = nullptr;
+    // The key under which Load took `image` (empty when it holds none).
+    std::string imageKey;
     std::string caption;
     Font* font = nullptr;
     std::string fontName;
@@ -67,6 +69,8 @@ public:
     bool OnPointerUp(int x, int y, int clickCount) override;
 
     Image* image = nullptr;
+    // The key under which Load took `image` (empty when it holds none).
+    std::string imageKey;
     std::array<int32_t, 3> cels{1, 1, 1};
     int32_t state = Unchecked;
     bool hover = false;

@@ -21,11 +21,11 @@ sObjProgress::~sObjProgress() = default;
 void sObjProgress::Load() {
     for (const Property& p : properties) {
         if (p.key == "_keyImg") {
-            fillImage = GetImageByKey(p.value);
+            fillImage = ReplaceHeldImage(fillKey, p.value);
         } else if (p.key == "_keyImgBack") {
-            backImage = GetImageByKey(p.value);
+            backImage = ReplaceHeldImage(backKey, p.value);
         } else if (p.key == "_keyImgCenter") {
-            marker->image = GetImageByKey(p.value);
+            marker->image = ReplaceHeldImage(marker->imageKey, p.value);
             marker->colour = RGB{};
             marker->alpha = 255;
         } else if (p.key == "_fSpeed") {
@@ -49,18 +49,11 @@ void sObjProgress::UpdateCentre() {
 }
 
 void sObjProgress::ReleaseImage() {
-    if (fillImage != nullptr) {
-        ReleaseImageByKey(GetProperty(*this, "_keyImg"));
-        fillImage = nullptr;
-    }
-    if (backImage != nullptr) {
-        ReleaseImageByKey(GetProperty(*this, "_keyImgBack"));
-        backImage = nullptr;
-    }
-    if (marker->image != nullptr) {
-        ReleaseImageByKey(GetProperty(*this, "_keyImgCenter"));
-        marker->image = nullptr;
-    }
+    ReleaseHeldImage(fillKey);
+    fillImage = nullptr;
+    ReleaseHeldImage(backKey);
+    backImage = nullptr;
+    marker->ReleaseImage();
 }
 
 void sObjProgress::SetValue(float v) {
@@ -69,15 +62,17 @@ void sObjProgress::SetValue(float v) {
 }
 
 void sObjProgress::Update(int) {
-    if (target > shown + speed) {
+    // One read: the loading thread may move the target meanwhile.
+    const float goal = target;
+    if (goal > shown + speed) {
         shown += speed;
-    } else if (target > shown) {
-        shown = target;
+    } else if (goal > shown) {
+        shown = goal;
     }
-    if (target < shown - speed) {
+    if (goal < shown - speed) {
         shown -= speed;
-    } else if (target < shown) {
-        shown = target;
+    } else if (goal < shown) {
+        shown = goal;
     }
 }
 

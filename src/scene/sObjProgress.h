@@ -2,6 +2,7 @@
 
 #include "scene/sObjSprite.h"
 
+#include <atomic>
 #include <memory>
 
 namespace Tovo {
@@ -33,9 +34,12 @@ public:
     float speed = 0.0f;
     Image* fillImage = nullptr;
     Image* backImage = nullptr;
+    // The keys the images are held under (empty when none is held).
+    std::string fillKey;
+    std::string backKey;
     std::unique_ptr<sObjSprite> marker;
     // The value moved to; written by the loading thread, read when drawing.
-    float target = 0.0f;
+    std::atomic<float> target{0.0f};
     float leftMidX = 0.0f, leftMidY = 0.0f;
     float rightMidX = 0.0f, rightMidY = 0.0f;
     bool dragging = false;

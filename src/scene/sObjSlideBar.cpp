@@ -179,6 +179,9 @@ void sObjSlideBar::RemoveItemByName(const std::string& itemName) {
         if (wasCurrentAndLast) {
             --current;
         }
+        // Removing an item before the current one may leave the index past
+        // the shorter row; it stays on the last item then.
+        current = std::min(current, int(items.size()) - 1);
         Layout();
         // Layout moved the row to x = 0; bring the current item back to the
         // centre (JumpTo would ignore the index it already holds).

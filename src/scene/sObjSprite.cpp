@@ -22,7 +22,7 @@ bool ApplyColourKey(sObj& object, const Property& p) {
 void sObjSprite::Load() {
     for (const Property& p : properties) {
         if (p.key == "_keyImg") {
-            image = GetImageByKey(p.value);
+            image = ReplaceHeldImage(imageKey, p.value);
         } else if (p.key == "_sModeDraw") {
             additive = p.value != "NORMAL";
         } else {
@@ -51,10 +51,12 @@ void sObjSprite::FitQuadToImage() {
 }
 
 void sObjSprite::ReleaseImage() {
-    if (image == nullptr) {
-        return;
+    if (!imageKey.empty()) {
+        ReleaseHeldImage(imageKey);
+    } else if (image != nullptr) {
+        // A derived object that took its image under its own key property.
+        ReleaseImageByKey(GetProperty(*this, "_keyImg"));
     }
-    ReleaseImageByKey(GetProperty(*this, "_keyImg"));
     image = nullptr;
 }
 

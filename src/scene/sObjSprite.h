@@ -19,6 +19,8 @@ public:
     void Draw(Graphics& g) override;
 
     Image* image = nullptr;
+    // The key under which Load took `image` (empty when it holds none).
+    std::string imageKey;
     bool additive = false;
 };
 

@@ -33,11 +33,17 @@ public:
         ++steps;
         return TovoAppBase::AdvanceStep(updatedOut);
     }
+    void OnLoadingFinished() override {
+        ++loadingFinishedCalls;
+        loadingFinishedOnMainThread = IsMainThread();
+    }
 
     std::function<void()> loadingTask;
     bool recordSwitches = false;
     std::vector<std::pair<std::string, std::string>> switches;
     int steps = 0;
+    int loadingFinishedCalls = 0;
+    bool loadingFinishedOnMainThread = false;
 };
 
 // A widget with hooks for its update and drawing.

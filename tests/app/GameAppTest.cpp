@@ -1,5 +1,8 @@
 #include "app/GameApp.h"
+#include "../scene/SceneTestUtil.h"
 #include "AppFixture.h"
+#include "scene/GameSettings.h"
+#include "scene/SceneArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,7 @@ TEST_F(GameAppTest, ScreensAreCreatedOncePerTypeAndRemovedOnRequest) {
     app->ShowScreen(SCREEN_MAIN_MENU, -1, 0);
     app->ShowScreen(SCREEN_MAP, SCREEN_MAIN_MENU, 7);
     EXPECT_EQ(app->lastParam, 7);
+    app->FlushDeferredDeletes();
     EXPECT_TRUE(app->destroyed[SCREEN_MAIN_MENU]);
     EXPECT_EQ(app->GetScreen(SCREEN_MAIN_MENU), nullptr);
     Widget* map = app->GetScreen(SCREEN_MAP);
@@ -56,11 +60,29 @@ TEST_F(GameAppTest, ScreensAreCreatedOncePerTypeAndRemovedOnRequest) {
     EXPECT_EQ(app->created[SCREEN_MAP], 1);
 }
 
-TEST_F(GameAppTest, AMissingLevelFallsBackToTheMainMenu) {
-    app->levelExists = false;
-    app->ShowScreen(SCREEN_LEVEL, SCREEN_MAP, 0);
-    EXPECT_EQ(app->GetScreen(SCREEN_LEVEL), nullptr);
-    EXPECT_NE(app->GetScreen(SCREEN_MAIN_MENU), nullptr);
+TEST_F(GameAppTest, AScreenThatAsksForTheChangeLivesUntilTheUpdateEnds) {
+    // Without the fade the change runs inside the old screen's own handler;
+    // the screen must outlive the handler and go after the update.
+    app->ShowScreen(SCREEN_MAIN_MENU, -1, 0);
+    auto* menu = static_cast<ProbeWidget*>(app->GetScreen(SCREEN_MAIN_MENU));
+    ASSERT_NE(menu, nullptr);
+    bool aliveAfterTheChange = false;
+    bool asked = false;
+    menu->onTick = [&] {
+        if (asked)
+            return;
+        asked = true;
+        app->ChangeScreen(SCREEN_MAP, SCREEN_MAIN_MENU, 0);
+        aliveAfterTheChange = !app->destroyed[SCREEN_MAIN_MENU];
+    };
+    app->updateDepth = 1; // inside a loop step, as the loop runs updates
+    app->widgetManager->TickFrame();
+    app->FlushDeferredDeletes();
+    app->updateDepth = 0;
+    EXPECT_TRUE(aliveAfterTheChange);
+    EXPECT_TRUE(app->destroyed[SCREEN_MAIN_MENU]);
+    EXPECT_EQ(app->GetScreen(SCREEN_MAIN_MENU), nullptr);
+    EXPECT_NE(app->GetScreen(SCREEN_MAP), nullptr);
 }
 
 TEST_F(GameAppTest, QuitTypeAndOutOfRangeTypes) {
@@ -82,6 +104,52 @@ TEST_F(GameAppTest, LevelNamesAndLocationMusic) {
         app->currentLocation = location;
         EXPECT_EQ(app->LocationTrack(), track) << location;
     }
+}
+
+// The game application itself on a scene archive in memory with its
+// settings object and a main menu, but no level scenes.
+class GameAppOnDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetClock(&clock);
+        const Tovo::Test::ArchiveBytes bytes = Tovo::Test::BuildArchive(
+            {Tovo::Test::Rec("Main", 0,
+                             {{"_sNameGame", "Tovo"}, {"_iXRes", "320"}, {"_iYRes", "240"}}),
+             Tovo::Test::Rec("mnMainMenu", 1)},
+            {}, {});
+        ASSERT_TRUE(TheSceneArchive().OpenFromMemory(bytes.archive, bytes.texts));
+        app = std::make_unique<GameApp>();
+        app->SetSettingsStore(std::make_unique<SettingsStore>());
+        theGame = app.get();
+        ASSERT_TRUE(app->gameDataOpen);
+    }
+    void TearDown() override {
+        app.reset();
+        CloseSceneArchive();
+        SetClock(nullptr);
+    }
+    VirtualClock clock{1000};
+    std::unique_ptr<GameApp> app;
+};
+
+TEST_F(GameAppOnDataTest, AMissingLevelFallsBackToTheMainMenu) {
+    app->ShowScreen(SCREEN_LEVEL, SCREEN_MAP, 0);
+    EXPECT_EQ(app->GetScreen(SCREEN_LEVEL), nullptr);
+    Widget* menu = app->GetScreen(SCREEN_MAIN_MENU);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(app->widgetManager->IsAttached(menu));
+    EXPECT_EQ(menu->width, 320);
+    // Asking again keeps the one main menu.
+    app->ShowScreen(SCREEN_LEVEL, -1, 0);
+    EXPECT_EQ(app->GetScreen(SCREEN_MAIN_MENU), menu);
+    EXPECT_EQ(app->GetScreen(SCREEN_LEVEL), nullptr);
+}
+
+TEST_F(GameAppOnDataTest, TheSettingsObjectGoesWithTheApplication) {
+    ASSERT_NE(gameSettingsObject, nullptr);
+    EXPECT_EQ(app->width, 320);
+    app.reset();
+    EXPECT_EQ(gameSettingsObject, nullptr);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "app/AppImageHost.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PresentTarget.h"
 #include "graphics/SoftwareDisplay.h"
@@ -6,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 namespace Tovo {
 namespace {
@@ -82,6 +86,77 @@ TEST_F(AppTest, CustomCursorImagesReplaceTheSystemCursorOnlyWhenEnabled) {
     for (Image*& image : app->customCursorImages)
         image = nullptr;
     app->ApplyCursor();
+}
+
+TEST_F(AppTest, AnImageDeletedOnAnotherThreadWaitsForTheImageWalk) {
+    // The loading thread may delete an image while the main thread walks the
+    // live images (releasing display data after Alt+Enter): every image the
+    // walk hands out must still be alive.
+    auto* first = new MemoryImage(2, 2);
+    auto* second = new MemoryImage(2, 2);
+    std::atomic<MemoryImage*> deleted{nullptr};
+    std::thread deleter;
+    bool visitedADeletedImage = false;
+    app->GetImageHost()->ForEachImage([&](MemoryImage* image) {
+        if (image != first && image != second)
+            return;
+        if (!deleter.joinable()) {
+            MemoryImage* other = image == first ? second : first;
+            deleter = std::thread([other, &deleted] {
+                delete other;
+                deleted = other;
+            });
+            // Time enough for the other thread to delete it, unless it waits.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } else {
+            visitedADeletedImage = deleted.load() == image;
+        }
+    });
+    ASSERT_TRUE(deleter.joinable());
+    deleter.join();
+    EXPECT_FALSE(visitedADeletedImage);
+    delete (deleted.load() == first ? second : first);
+}
+
+// A window that counts what is presented.
+class CountingTarget : public PresentTarget {
+public:
+    bool Present(const uint32_t*, int, int, int, const Rect&) override {
+        ++presents;
+        return true;
+    }
+    std::atomic<int> presents{0};
+};
+
+TEST_F(AppTest, TheSoftwareCursorWaitsWhileTheScreenIsPainted) {
+    StartUp();
+    CountingTarget target;
+    app->display->SetPresentTarget(&target);
+    MemoryImage cursor(4, 4);
+    app->display->SetCursorImage(&cursor);
+
+    // Long after the last present the cursor thread draws at once ...
+    clock.Advance(1000);
+    app->MoveSoftwareCursor(Point{10, 10});
+    EXPECT_EQ(target.presents, 1);
+
+    // ... but not while the main thread paints into the screen: it would copy
+    // half-painted pixels. The position waits for the present after the paint.
+    ProbeWidget* w = AddProbe();
+    int presentsDuringPaint = -1;
+    w->onPaint = [&] {
+        const int before = target.presents;
+        std::thread([&] { app->MoveSoftwareCursor(Point{20, 20}); }).join();
+        presentsDuringPaint = target.presents - before;
+    };
+    clock.Advance(1000);
+    EXPECT_TRUE(app->RenderFrame());
+    EXPECT_EQ(presentsDuringPaint, 0);
+    EXPECT_EQ(app->display->LastCursorPosition().x, 20);
+    EXPECT_EQ(target.presents, 2); // the frame, with the cursor at its new place
+
+    app->display->SetCursorImage(nullptr);
+    app->display->SetPresentTarget(nullptr);
 }
 
 // A window whose surfaces are lost for the next `failures` presents.

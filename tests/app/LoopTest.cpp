@@ -1,4 +1,6 @@
 #include "AppFixture.h"
+#include "audio/MixerSoundManager.h"
+#include "audio/MusicInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -115,8 +117,77 @@ TEST_F(AppTest, LoadingFinishedIsHandledOnceOnTheMainThread) {
     };
     RunFor(20000);
     EXPECT_TRUE(app->loadingFinishedHandled);
+    EXPECT_EQ(app->loadingFinishedCalls, 1);
+    EXPECT_TRUE(app->loadingFinishedOnMainThread);
     EXPECT_FALSE(app->yieldToLoader);
     EXPECT_EQ(app->GetLoadingProgress(), 1.0);
+}
+
+// While the loading thread runs, the main thread leaves it time: it sleeps
+// twice what each pass worked and presents at most every 50 ms.
+class WhileLoadingTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        StartUp();
+        app->loadingTask = [this] {
+            while (!releaseLoader)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        app->startLoadingThreadOnRun = true;
+        probe = AddProbe();
+    }
+    void TearDown() override {
+        releaseLoader = true;
+        AppTest::TearDown();
+    }
+    uint32_t RunTime() const { return TickCount() - app->startClock; }
+
+    std::atomic<bool> releaseLoader{false};
+    ProbeWidget* probe = nullptr;
+};
+
+TEST_F(WhileLoadingTest, TheMainThreadSleepsTwiceWhatItWorked) {
+    int updatesWhileLoading = -1;
+    probe->onTick = [&] {
+        clock.Advance(5); // each update works 5 ms
+        if (updatesWhileLoading < 0 && RunTime() >= 1500) {
+            updatesWhileLoading = app->updateCount;
+            releaseLoader = true;
+        }
+    };
+    RunFor(2000);
+    // 5 ms of work and 10 ms left to the loader: one update per 15 ms, where
+    // the loop alone would run one per 10 ms.
+    EXPECT_NEAR(updatesWhileLoading, 100, 6);
+}
+
+TEST_F(WhileLoadingTest, PresentsAreAtLeastFiftyMillisecondsApart) {
+    int presentsWhileLoading = -1;
+    const int presentsBefore = app->presentCount;
+    int presentsWhenLoaded = -1;
+    uint32_t loadedAt = 0;
+    probe->onTick = [&] {
+        probe->Invalidate();
+        if (presentsWhileLoading < 0 && RunTime() >= 1000) {
+            presentsWhileLoading = app->presentCount - presentsBefore;
+            releaseLoader = true;
+        }
+        // Simulated time outruns the real thread: wait for it to end.
+        if (releaseLoader && !app->loadingThreadDone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (presentsWhenLoaded < 0 && app->loadingFinishedHandled) {
+            presentsWhenLoaded = app->presentCount;
+            loadedAt = RunTime();
+        }
+    };
+    RunFor(2000);
+    EXPECT_GE(presentsWhileLoading, 15);
+    EXPECT_LE(presentsWhileLoading, 21);
+    // Once loading is over every update's change is shown.
+    ASSERT_GE(presentsWhenLoaded, 0);
+    const int presentsAfter = app->presentCount - presentsWhenLoaded;
+    EXPECT_GE(presentsAfter, int(2000 - loadedAt) / 10 - 2);
 }
 
 TEST_F(AppTest, LoadingProgressFollowsThePublishedCounts) {
@@ -170,16 +241,38 @@ TEST_F(AppTest, AWidgetDeletedDuringItsUpdateLivesUntilTheUpdateReturns) {
     EXPECT_TRUE(app->deferredDeletes.empty());
 }
 
+// A music player that keeps the overall volume it was given.
+class VolumeRecorder : public MusicInterface {
+public:
+    void SetOverallMusicVolume(double v) override { volume = v; }
+    double volume = -1.0;
+};
+
 TEST_F(AppTest, SilenceCountsAndLevels) {
+    StartUp();
+    auto* sounds = dynamic_cast<MixerSoundManager*>(app->soundManager.get());
+    ASSERT_NE(sounds, nullptr);
+    auto recorder = std::make_unique<VolumeRecorder>();
+    VolumeRecorder* music = recorder.get();
+    app->musicPlayer = std::move(recorder);
+
     app->SetMusicLevel(0.6);
+    app->SetSoundLevel(0.4);
     app->Silence(false);
     app->Silence(true);
     EXPECT_TRUE(app->IsSilenced());
     EXPECT_EQ(app->silenceCount, 2);
     EXPECT_EQ(app->autoSilenceCount, 1);
     EXPECT_DOUBLE_EQ(app->GetMusicLevel(), 0.6);
+    // Silenced: the players get nothing, whatever level is set meanwhile.
+    app->SetSoundLevel(0.5);
+    EXPECT_EQ(music->volume, 0.0);
+    EXPECT_EQ(sounds->MasterLevel(), 0.0);
     app->Unsilence(true);
+    EXPECT_EQ(music->volume, 0.0);
     app->Unsilence(false);
+    EXPECT_DOUBLE_EQ(music->volume, 0.6);
+    EXPECT_DOUBLE_EQ(sounds->MasterLevel(), 0.5);
     app->Unsilence(false); // never below zero
     EXPECT_EQ(app->silenceCount, 0);
     EXPECT_EQ(app->autoSilenceCount, 0);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace Tovo {
 namespace {
 
@@ -71,6 +74,22 @@ TEST_F(AppTest, AValueNameWithABackslashNamesASubKey) {
     EXPECT_EQ(StoredInt(*app, "Test3D\\Version"), -999);
 }
 
+TEST_F(AppTest, KeyPathsWithControlCharactersAreRefused) {
+    // A sub-key taken from game data must not break the file: a line break
+    // in a key path would end its line and lose the values after it.
+    app->registryKey = "Game";
+    ASSERT_TRUE(app->RegistryWriteInt("MusicVolume", 40));
+    EXPECT_FALSE(app->RegistryWriteInt("Levels\n[SOFTWARE\\Other]\\Best", 7));
+    EXPECT_FALSE(app->RegistryWriteString("Tab\tKey\\Name", "x"));
+    ASSERT_TRUE(app->RegistryWriteInt("Test3D\\Version", 3));
+    SettingsStore reread;
+    EXPECT_TRUE(reread.Parse(app->GetSettingsStore()->Serialise())) << reread.LastError();
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    EXPECT_TRUE(reread.Read("SOFTWARE\\Game", "MusicVolume", &type, &data));
+    EXPECT_TRUE(reread.Read("SOFTWARE\\Game\\Test3D", "Version", &type, &data));
+}
+
 TEST_F(AppTest, AnEmptyRegistryKeyDisablesReadingAndWriting) {
     app->registryKey.clear();
     app->LoadSettings();
@@ -129,6 +148,30 @@ TEST_F(AppTest, DemoSwitchesAreAcceptedWithTheirValues) {
     EXPECT_EQ(app->demoFileName, "run.dmo");
     EXPECT_TRUE(app->demoRecording);
     EXPECT_TRUE(app->demoPlayback);
+}
+
+// Starts an application whose own switch the base class does not know, and
+// exits with 3 when the constructor took only the folder and StartUp handed
+// every switch to the override.
+[[noreturn]] void StartUpWithACustomSwitch(const std::string& folder) {
+    const std::string changeDir = "-changedir=" + folder;
+    const char* argv[] = {"tovo", "-custom=1", changeDir.c_str()};
+    SetProcessCommandLine(3, argv);
+    TestApp app;
+    const bool folderTaken = app.workingDirectory == folder;
+    app.recordSwitches = true;
+    app.StartUp();
+    const std::vector<std::pair<std::string, std::string>> expected = {{"-custom", "1"},
+                                                                       {"-changedir", folder}};
+    std::_Exit(folderTaken && app.switches == expected ? 3 : 4);
+}
+
+TEST(AppDeathTest, ADerivedApplicationsSwitchesReachItsOverrideAtStartUp) {
+    // The constructor takes only the working folder; the rest is read by
+    // StartUp, when a derived application's ApplyCommandSwitch is in place.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    EXPECT_EXIT(StartUpWithACustomSwitch(folder), ::testing::ExitedWithCode(3), "");
 }
 
 TEST(AppDeathTest, AnUnknownSwitchIsAFatalErrorWithExitCodeZero) {

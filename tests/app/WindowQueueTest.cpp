@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace Tovo {
 namespace {
 
@@ -146,17 +148,30 @@ TEST_F(WindowTest, MinimisingSilencesAndLosesFocus) {
 }
 
 TEST_F(WindowTest, AltEnterIsIgnoredOnceFullScreenWasForced) {
-    app->forcedFullScreen = true;
-    app->wantWindowed = false;
-    Send(WM_SYSKEYDOWN, VK_RETURN);
-    DispatchAll();
-    EXPECT_FALSE(app->wantWindowed);
+    // Either flag makes Alt+Enter do nothing at all: the mode stays and the
+    // held Alt key is not forgotten.
+    const std::pair<bool, bool> flags[] = {{true, false}, {false, true}, {true, true}};
+    for (const auto& [forced, retried] : flags) {
+        app->forcedFullScreen = forced;
+        app->colourDepthRetried = retried;
+        app->wantWindowed = false;
+        Send(WM_SYSKEYDOWN, VK_MENU);
+        Send(WM_SYSKEYDOWN, VK_RETURN);
+        DispatchAll();
+        EXPECT_FALSE(app->wantWindowed) << forced << retried;
+        EXPECT_TRUE(app->widgetManager->IsKeyDown(VK_MENU)) << forced << retried;
+        Send(WM_SYSKEYUP, VK_MENU);
+        DispatchAll();
+    }
 
     app->forcedFullScreen = false;
+    app->colourDepthRetried = false;
+    Send(WM_SYSKEYDOWN, VK_MENU);
     Send(WM_SYSKEYDOWN, VK_RETURN);
     DispatchAll();
     EXPECT_TRUE(app->wantWindowed);
     EXPECT_TRUE(app->isWindowed);
+    EXPECT_FALSE(app->widgetManager->IsKeyDown(VK_MENU));
 }
 
 TEST_F(WindowTest, TheSameLinkIsOpenedOnlyOnceWhilePending) {
@@ -208,11 +223,13 @@ TEST_F(AppTest, AScreenAsLargeAsTheDesktopForcesFullScreen) {
     EXPECT_TRUE(app->forcedFullScreen);
     EXPECT_FALSE(app->isWindowed);
     app->running = true;
+    app->WindowProc(kMainWindow, WM_SYSKEYDOWN, VK_MENU, 0);
     app->WindowProc(kMainWindow, WM_SYSKEYDOWN, VK_RETURN, 0);
     while (app->DispatchQueuedMessage()) {
     }
     EXPECT_FALSE(app->wantWindowed);
     EXPECT_FALSE(app->isWindowed);
+    EXPECT_TRUE(app->widgetManager->IsKeyDown(VK_MENU)); // nothing happened
 }
 
 TEST_F(AppTest, WindowPositionStaysInsideTheWorkArea) {
@@ -227,6 +244,9 @@ TEST_F(AppTest, WindowPositionStaysInsideTheWorkArea) {
         {300, 200, 300, 200},                       // inside: kept
         {0, 0, 104, 54},                            // above and left: 4 pixels in
         {1000, 900, 100 + 1280 - 4 - 640, 50 + 1000 - 4 - 480}, // beyond: pulled back
+        // Damaged settings: values at the integer limits do not wrap around.
+        {INT32_MAX, INT32_MAX, 100 + 1280 - 4 - 640, 50 + 1000 - 4 - 480},
+        {INT32_MIN, INT32_MIN, 104, 54},
     };
     for (const Case& c : cases) {
         app->preferredX = c.px;

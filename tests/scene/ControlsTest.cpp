@@ -403,6 +403,24 @@ TEST_F(SlideBarTest, OnlyItemsWhollyInsideGetThePointer) {
     EXPECT_EQ(recorder.events[0].rfind("item item2 ", 0), 0u);
 }
 
+TEST_F(SlideBarTest, RemovingItemsKeepsTheCurrentIndexInTheRow) {
+    // Five items, the last current: removing earlier ones shortens the row
+    // under the index.
+    ASSERT_EQ(bar.current, 4);
+    bar.RemoveItemByName("item0");
+    bar.RemoveItemByName("item1");
+    ASSERT_EQ(bar.items.size(), 3u);
+    EXPECT_EQ(bar.current, 2);
+    EXPECT_FLOAT_EQ(bar.GetPosition(), 1.0f);
+    // The current and last item: the one before becomes current.
+    bar.RemoveItemByName("item4");
+    EXPECT_EQ(bar.current, 1);
+    bar.RemoveItemByName("item2");
+    bar.RemoveItemByName("item3");
+    EXPECT_TRUE(bar.items.empty());
+    EXPECT_EQ(bar.current, 0);
+}
+
 TEST(SlideBarEdgeTest, PositionWithFewItemsIsZero) {
     sObjSlideBar bar;
     EXPECT_EQ(bar.GetPosition(), 0.0f);

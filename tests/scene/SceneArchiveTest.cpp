@@ -2,6 +2,8 @@
 
 #include "app/TovoAppBase.h"
 #include "graphics/Image.h"
+#include "platform/MessageBox.h"
+#include "platform/WindowMessages.h"
 #include "scene/GameSettings.h"
 #include "scene/sObjProgress.h"
 #include "scene/sObjSprite.h"
@@ -169,6 +171,54 @@ TEST_F(SceneArchiveTest, FreeSceneReleasesSpriteImages) {
     FreeScene(scene);
     EXPECT_TRUE(scene.empty());
     EXPECT_EQ(TheSceneArchive().Images()[0].image, nullptr);
+}
+
+TEST_F(SceneArchiveTest, ObjectsReadingAnImageKeyTwiceHoldOnlyTheLastImage) {
+    // Sprite, button, check box and progress bar: each key read again
+    // replaces the image, and freeing the scene releases every image taken.
+    const std::vector<std::pair<uint32_t, std::vector<Property>>> objects = {
+        {3, {{"_keyImg", "a"}, {"_keyImg", "b"}}},
+        {4, {{"_keyImg", "a"}, {"_keyImg", "b"}}},
+        {11, {{"_keyImg", "b"}, {"_keyImg", "a"}, {"_keyImg", "nothing"}}},
+        {6,
+         {{"_keyImg", "a"},
+          {"_keyImgBack", "b"},
+          {"_keyImgCenter", "a"},
+          {"_keyImg", "b"},
+          {"_keyImgBack", "a"},
+          {"_keyImgCenter", "b"}}},
+    };
+    for (const auto& [type, properties] : objects) {
+        ASSERT_TRUE(Open(
+            BuildArchive({Rec("r", type, properties)},
+                         {ImageRecord("a", "a.png", "0"), ImageRecord("b", "b.png", "0")}, {})));
+        ASSERT_TRUE(LoadScene("r", scene));
+        FreeScene(scene);
+        for (const ImageEntry& entry : TheSceneArchive().Images()) {
+            EXPECT_EQ(entry.users, 0) << "type " << type << " key " << entry.key;
+            EXPECT_EQ(entry.image, nullptr) << "type " << type << " key " << entry.key;
+        }
+        CloseSceneArchive();
+    }
+}
+
+TEST_F(SceneArchiveTest, WithoutASinkMessagesReachThePlayer) {
+    // The game's own sink: a message box (logged, never blocking headless),
+    // with the cp1251 path shown as UTF-8.
+    TheSceneArchive().SetMessageSink(nullptr);
+    std::vector<std::pair<std::string, std::string>> boxes;
+    SetMessageBoxHandler([&](const std::string& text, const std::string& caption, int, void*) {
+        boxes.emplace_back(text, caption);
+        return IDOK;
+    });
+    images.missing = {"data\\\xB8\xEB\xEA\xE0"}; // "data\ёлка"
+    ASSERT_TRUE(Open(
+        BuildArchive({Rec("r", 1)}, {ImageRecord("g", "data\\\xB8\xEB\xEA\xE0.png", "0")}, {})));
+    EXPECT_EQ(GetImageByKey("g"), nullptr);
+    SetMessageBoxHandler({});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, "Not Found Item!");
+    EXPECT_EQ(boxes[0].second, "data\\\u0451\u043B\u043A\u0430.png");
 }
 
 class RecordingBar : public sObjProgress {
