@@ -1,10 +1,14 @@
 #include "graphics/Image.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace Tovo {
 
 void ImageAnimation::Finish(int32_t beginDelay, int32_t endDelay) {
-    if (frameCount < 1) {
-        frameCount = 1;
+    frameCount = std::clamp(frameCount, 1, kMaxFrameCount);
+    if (frameMap.size() > size_t(kMaxFrameCount)) {
+        frameMap.resize(size_t(kMaxFrameCount));
     }
     if (frameDelay < 1) {
         frameDelay = 1;
@@ -33,18 +37,19 @@ void ImageAnimation::Finish(int32_t beginDelay, int32_t endDelay) {
         }
         perFrameDelay[size_t(frameCount) - 1] = endDelay;
     }
+    int64_t total = 0;
     if (!perFrameDelay.empty()) {
         perFrameDelay.resize(size_t(frameCount), 0);
-        totalTime = 0;
         for (int32_t& d : perFrameDelay) {
             if (d < 1) {
                 d = frameDelay;
             }
-            totalTime += d;
+            total += d;
         }
     } else {
-        totalTime = frameCount * frameDelay;
+        total = int64_t(frameCount) * frameDelay;
     }
+    totalTime = int32_t(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
     if (!frameMap.empty()) {
         frameMap.resize(size_t(frameCount), 0);
     }

@@ -21,7 +21,13 @@ struct ImageAnimation {
     std::vector<int32_t> frameMap; // cell shown by each frame
     int32_t totalTime = 0;         // length of one cycle
 
+    // Most frames one animation may have. Counts come from outside data (the
+    // manifest's rows, cols and framemap); the manifest refuses larger ones and
+    // Finish clamps to it, so a hostile count cannot allocate gigabytes.
+    static constexpr int32_t kMaxFrameCount = 65536;
+
     // Completes the record once its fields are set (see the implementation).
+    // The cycle length saturates at INT32_MAX instead of overflowing.
     void Finish(int32_t beginDelay, int32_t endDelay);
 };
 

@@ -217,6 +217,22 @@ TEST(ImageAnimation, FinishCompletesTheRecord) {
         {"frame map sets the count", anim(3, 3, 9, {}, {4, 4, 1}), 0, 0, 3, 9, {4, 4, 1}, {}},
         {"begin and end delays", anim(1, 2, 3, {}, {}), 7, 9, 3, 18, {}, {7, 2, 9}},
         {"per-frame delays fill gaps", anim(3, 4, 3, {0, 6}, {}), 0, 0, 3, 14, {}, {4, 6, 4}},
+        {"long delays saturate the cycle",
+         anim(3, 2000000000, 4, {}, {}),
+         0,
+         0,
+         4,
+         INT32_MAX,
+         {},
+         {}},
+        {"long per-frame delays saturate the cycle",
+         anim(1, 1, 2, {2000000000, 2000000000}, {}),
+         0,
+         0,
+         2,
+         INT32_MAX,
+         {},
+         {2000000000, 2000000000}},
     };
     for (const Case& c : cases) {
         ImageAnimation a = c.in;
@@ -226,6 +242,13 @@ TEST(ImageAnimation, FinishCompletesTheRecord) {
         EXPECT_EQ(a.frameMap, c.frameMap) << c.name;
         EXPECT_EQ(a.perFrameDelay, c.perFrame) << c.name;
     }
+
+    // A hostile frame count is clamped before anything is sized by it.
+    ImageAnimation huge = anim(2, 1, 2000000000, {}, {});
+    huge.Finish(0, 3);
+    EXPECT_EQ(huge.frameCount, 2 * ImageAnimation::kMaxFrameCount - 2);
+    EXPECT_EQ(huge.perFrameDelay.size(), size_t(huge.frameCount));
+    EXPECT_EQ(huge.perFrameDelay.back(), 3);
 }
 
 struct CountingHost : ImageHost {

@@ -142,6 +142,20 @@ TEST(ManifestErrors, FirstFailureWithLineAndFile) {
          "Invalid animation type. on Line 3" + file},
         {"anim any case",
          Manifest("<Resources id=\"G\"><Image path=\"a\" anim=\"PingPong\"/></Resources>"), ""},
+        {"huge ping-pong grid",
+         Manifest("<Resources id=\"G\"><Image path=\"a\" rows=\"2000000000\" "
+                  "anim=\"pingpong\"/></Resources>"),
+         "Too many animation frames: 2000000000 on Line 3" + file},
+        {"huge looping grid with an end delay",
+         Manifest("<Resources id=\"G\"><Image path=\"a\" cols=\"2147483647\" anim=\"loop\" "
+                  "enddelay=\"5\"/></Resources>"),
+         "Too many animation frames: 2147483647 on Line 3" + file},
+        {"largest animated grid",
+         Manifest("<Resources id=\"G\"><Image path=\"a\" rows=\"65536\" "
+                  "anim=\"pingpong\" framedelay=\"2147483647\"/></Resources>"),
+         ""},
+        {"huge grid without animation",
+         Manifest("<Resources id=\"G\"><Image path=\"a\" rows=\"2000000000\"/></Resources>"), ""},
         {"sys font without size",
          Manifest("<Resources id=\"G\"><Font path=\"!sys:Arial\"/></Resources>"),
          "SysFont needs point size on Line 3" + file},

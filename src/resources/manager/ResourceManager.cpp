@@ -101,7 +101,7 @@ ResourceManager::FontRes::~FontRes() = default;
 
 void ResourceManager::FontRes::Release() {
     font.reset();
-    image.reset();
+    image = nullptr;
 }
 
 ResourceManager::ResourceManager(TovoAppBase* app) : mApp(app) {}
@@ -245,6 +245,9 @@ bool ResourceManager::ParseImage(const XmlItem& element) {
         animation.frameMap = IntList(*list);
     if (animation.kind != ImageAnimation::None) {
         animation.frameCount = std::max(res->rows, res->columns);
+        const size_t frames = std::max(size_t(animation.frameCount), animation.frameMap.size());
+        if (frames > size_t(ImageAnimation::kMaxFrameCount))
+            return Fail("Too many animation frames: " + std::to_string(frames));
         animation.Finish(beginDelay, endDelay);
     }
     res->animation = animation;
@@ -591,7 +594,7 @@ bool ResourceManager::LoadFontResource(FontRes* res) {
     if (!result.Ok())
         return Fail(result.error.empty() ? "Failed to load font: " + res->path : result.error);
     res->font = std::move(result.font);
-    res->image = std::move(result.image);
+    res->image = result.image;
     ResourceLoaded(res);
     return true;
 }
