@@ -1,10 +1,15 @@
 #include "graphics/fonts/FontLoader.h"
+#include "graphics/Graphics.h"
 #include "graphics/fonts/ImageFont.h"
 #include "graphics/fonts/SysFont.h"
+#include "resources/ImageLoader.h"
 
 #include "FontTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace Tovo {
 namespace {
@@ -82,6 +87,50 @@ TEST_F(FontLoaderTest, DescriptorFontsWithTags) {
 
     request.path = (folder_ / "absent.txt").string();
     EXPECT_EQ(LoadFontResource(request, {}).error, "Failed to load font: " + request.path);
+}
+
+// Records which images are destroyed.
+struct DestroyedImages : ImageHost {
+    DestroyedImages() : previous(GetImageHost()) { SetImageHost(this); }
+    ~DestroyedImages() override { SetImageHost(previous); }
+    void ImageDestroyed(MemoryImage* image) override { destroyed.push_back(image); }
+    bool Destroyed(const Image* image) const {
+        return std::find(destroyed.begin(), destroyed.end(), image) != destroyed.end();
+    }
+    ImageHost* previous;
+    std::vector<const Image*> destroyed;
+};
+
+TEST_F(FontLoaderTest, ACopyOfAnImageAndWidthsFontOutlivesTheOriginal) {
+    std::vector<uint32_t> pixels(8 * 8, 0xFFFF0000);
+    const std::string imagePath = (folder_ / "glyphs.png").string();
+    ASSERT_TRUE(WritePng(imagePath, pixels.data(), 8, 8, 8 * 4));
+    FontRequest request;
+    request.path = WriteFile("w.dat", "3 8 A 4 B 4");
+    request.imagePath = imagePath;
+
+    DestroyedImages host;
+    auto original = LoadFontResource(request, {});
+    ASSERT_TRUE(original.Ok()) << original.error;
+    ASSERT_NE(original.image, nullptr);
+    FontRequest ref;
+    ref.path = "!ref:F";
+    auto copy = LoadFontResource(ref, [&](const std::string&) { return original.font.get(); });
+    ASSERT_TRUE(copy.Ok());
+
+    const MemoryImage* glyphImage = original.image;
+    original = FontLoadResult(); // the original's group is deleted
+    EXPECT_FALSE(host.Destroyed(glyphImage));
+
+    FontTest::RecordingImage target(40, 20);
+    Graphics g(&target);
+    copy.font->RenderText(g, 0, 10, "AB", Color::White, Rect(0, 0, 40, 20));
+    ASSERT_EQ(target.blits.size(), 2u);
+    EXPECT_EQ(target.blits[0].source, glyphImage);
+    EXPECT_EQ(target.blits[1].sourceRect, Rect(4, 0, 4, 8));
+
+    copy = FontLoadResult();
+    EXPECT_TRUE(host.Destroyed(glyphImage));
 }
 
 TEST_F(FontLoaderTest, ImageFontWithMissingImage) {

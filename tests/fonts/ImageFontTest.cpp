@@ -309,7 +309,11 @@ TEST_F(ImageFontTest, CloneSharesDataButNotSettings) {
 TEST_F(ImageFontTest, ImageAndWidthsFile) {
     MemoryImage* strip = AddImage("strip.png", 30, 12);
     const std::string widths = WriteFile("font.dat", "4 10\nA 7\nb 8 c 9\n");
-    ImageFont font(strip, widths);
+    // The font owns its image; each font here gets its own copy of the strip.
+    auto own = [&] { return std::make_unique<MemoryImage>(*strip); };
+    auto image = own();
+    const MemoryImage* fontImage = image.get();
+    ImageFont font(std::move(image), widths);
     ASSERT_TRUE(font.IsLoaded());
     EXPECT_EQ(font.Ascent(), 10);
     EXPECT_EQ(font.Height(), 12);
@@ -323,11 +327,11 @@ TEST_F(ImageFontTest, ImageAndWidthsFile) {
     ASSERT_EQ(target.blits.size(), 2u);
     EXPECT_EQ(target.blits[0].sourceRect, Rect(7, 0, 8, 12));
     EXPECT_EQ(target.blits[1].sourceRect, Rect(15, 0, 9, 12));
-    EXPECT_EQ(target.blits[0].source, strip);
+    EXPECT_EQ(target.blits[0].source, fontImage);
 
-    ImageFont tooWide(strip, WriteFile("wide.dat", "4 10\nA 20\nB 20\n"));
+    ImageFont tooWide(own(), WriteFile("wide.dat", "4 10\nA 20\nB 20\n"));
     EXPECT_FALSE(tooWide.IsLoaded());
-    ImageFont missing(strip, (folder_ / "absent.dat").string());
+    ImageFont missing(own(), (folder_ / "absent.dat").string());
     EXPECT_FALSE(missing.IsLoaded());
 }
 

@@ -63,15 +63,16 @@ FontLoadResult LoadFontResource(const FontRequest& request, const FontFinder& fi
             result.error = "Failed to load image: " + request.imagePath;
             return result;
         }
-        result.image = std::make_unique<MemoryImage>();
-        result.image->ReplacePixels(loaded->Bits(), loaded->width, loaded->height, true);
-        result.image->filePath = request.imagePath;
-        font = std::make_unique<ImageFont>(result.image.get(), request.path);
+        auto image = std::make_unique<MemoryImage>();
+        image->ReplacePixels(loaded->Bits(), loaded->width, loaded->height, true);
+        image->filePath = request.imagePath;
+        result.image = image.get();
+        font = std::make_unique<ImageFont>(std::move(image), request.path);
     } else {
         font = std::make_unique<ImageFont>(request.path);
     }
     if (!font->IsLoaded()) {
-        result.image.reset();
+        result.image = nullptr;
         result.error = "Failed to load font: " + request.path;
         return result;
     }

@@ -28,9 +28,9 @@ struct FontRequest {
 
 struct FontLoadResult {
     std::unique_ptr<Font> font;
-    // The separately loaded image of an image + widths font; the font borrows
-    // it, so it must be kept (and deleted) together with the font.
-    std::unique_ptr<MemoryImage> image;
+    // The separately loaded image of an image + widths font. The font's data
+    // owns it, so the font and every copy of it keep it alive.
+    MemoryImage* image = nullptr;
     // Empty on success, otherwise the resource manager's failure text.
     std::string error;
 

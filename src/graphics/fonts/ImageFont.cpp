@@ -84,11 +84,13 @@ ImageFont::ImageFont(const std::string& descriptorPath) : data_(new FontData()) 
     BuildActiveLayers();
 }
 
-ImageFont::ImageFont(MemoryImage* image, const std::string& widthsPath) {
+ImageFont::ImageFont(std::unique_ptr<MemoryImage> image, const std::string& widthsPath) {
     std::string text;
     const bool read = ReadFontFile(widthsPath, text);
-    data_ = MakeWidthsFontData(image, read ? &text : nullptr);
+    data_ = MakeWidthsFontData(image.get(), read ? &text : nullptr);
     data_->descriptorPath = widthsPath;
+    if (image)
+        data_->AdoptImage(std::move(image));
     BuildActiveLayers();
 }
 

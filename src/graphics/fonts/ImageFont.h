@@ -14,7 +14,8 @@ class ActiveFontLayer;
 class MemoryImage;
 
 // Font data for one image laid out by a widths file's text (null text: the
-// file could not be read; the data is then not loaded).
+// file could not be read; the data is then not loaded). The data borrows the
+// image; the caller keeps it alive or hands it to the data (AdoptImage).
 FontData* MakeWidthsFontData(MemoryImage* image, const std::string* widthsText);
 
 // Bitmap font: glyph rectangles cut from images, organised in layers chosen
@@ -24,9 +25,9 @@ class ImageFont : public Font {
 public:
     // Loads the descriptor (images are loaded relative to its folder).
     explicit ImageFont(const std::string& descriptorPath);
-    // One layer cut from `image` (borrowed; it must outlive the font and its
-    // clones) following the widths file.
-    ImageFont(MemoryImage* image, const std::string& widthsPath);
+    // One layer cut from `image` following the widths file. The font data
+    // owns the image, so copies of the font keep it after the original goes.
+    ImageFont(std::unique_ptr<MemoryImage> image, const std::string& widthsPath);
     // Takes over one reference to data that is already loaded.
     explicit ImageFont(FontData* data);
     ~ImageFont() override;

@@ -94,7 +94,9 @@ public:
         void Release() override;
 
         std::unique_ptr<Font> font;
-        std::unique_ptr<MemoryImage> image;
+        // The separately loaded image of an image + widths font; owned by the
+        // font's data, which the font's copies share.
+        MemoryImage* image = nullptr;
         std::string imagePath;
         std::string tags;
         bool isSystemFont = false;
