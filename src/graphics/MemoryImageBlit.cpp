@@ -222,8 +222,47 @@ void MemoryImage::PaintLineSmooth(double x1, double y1, double x2, double y2, co
         dy = -dy;
     }
     double len = xMajor ? dx : dy;
-    int32_t steps = int32_t(std::min(std::floor(len), 1.0e6));
     double slope = len > 0 ? (xMajor ? dy : dx) / len : 0.0;
+    if (!std::isfinite(len) || !std::isfinite(slope)) {
+        return; // end points too far apart to step between
+    }
+    // The line is stepped in 16.16 fixed point along the minor axis: step i
+    // lights major position major0 + i and minor positions m and m + 1, with m
+    // the integer part of start + i * step. Clip the steps to the image in
+    // double precision first, so that no far-off position is converted.
+    const int64_t step = std::llround(slope * 65536.0);
+    const double startMinor = xMajor ? y1 : x1;
+    const bool exactStart = std::fabs(startMinor) < 1.0e9;
+    const double start =
+        exactStart ? double(std::llround(startMinor * 65536.0)) / 65536.0 : startMinor;
+    const double stepPixels = double(step) / 65536.0;
+    const double major0 = std::floor(xMajor ? x1 : y1);
+    const double majorSize = xMajor ? width : height, minorSize = xMajor ? height : width;
+    double first = std::max(0.0, -major0);
+    double last = std::min(std::floor(len), majorSize - 1.0 - major0);
+    if (step != 0) {
+        // One pixel of slack on each side covers m + 1 and rounding.
+        double lo = (-2.0 - start) / stepPixels, hi = (minorSize + 1.0 - start) / stepPixels;
+        if (step < 0) {
+            std::swap(lo, hi);
+        }
+        first = std::max(first, std::floor(lo));
+        last = std::min(last, std::ceil(hi));
+    } else if (start < -2.0 || start > minorSize + 1.0) {
+        return;
+    }
+    if (!(first <= last)) {
+        return;
+    }
+    // Lines that start near the image keep the exact fixed-point walk of the
+    // whole line; far-off starts are placed as well as a double allows.
+    int64_t minor =
+        exactStart && first < 1.0e9
+            ? std::llround(start * 65536.0) + int64_t(first) * step
+            : std::llround(std::clamp(start + first * stepPixels, -4.0, minorSize + 4.0) * 65536.0);
+    // Both stay within the image but for rounding at huge magnitudes.
+    int32_t major = int32_t(std::clamp(major0 + first, -1.0, majorSize));
+    const int32_t steps = int32_t(std::clamp(last - first, 0.0, majorSize));
     uint32_t* px = Pixels();
     auto blend = [&](int32_t x, int32_t y, uint32_t coverage) {
         if (x < 0 || y < 0 || x >= width || y >= height) {
@@ -249,10 +288,6 @@ void MemoryImage::PaintLineSmooth(double x1, double y1, double x2, double y2, co
         d = Pack(a, ch(uint32_t(color.red) & 0xFF, R(d)), ch(uint32_t(color.green) & 0xFF, G(d)),
                  ch(uint32_t(color.blue) & 0xFF, B(d)));
     };
-    // 16.16 position along the minor axis.
-    int64_t minor = int64_t(std::llround((xMajor ? y1 : x1) * 65536.0));
-    int64_t step = int64_t(std::llround(slope * 65536.0));
-    int32_t major = int32_t(std::floor(xMajor ? x1 : y1));
     for (int32_t i = 0; i <= steps; ++i, minor += step, ++major) {
         int32_t m = int32_t(minor >> 16);
         uint32_t f = uint32_t((minor >> 8) & 0xFF);

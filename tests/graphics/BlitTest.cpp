@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -179,6 +180,68 @@ TEST(SoftwareBlit, CoveredSpansAndSmoothLinesBlendByCoverage) {
         EXPECT_EQ(line.pixels[size_t(6 + x)], 0xFFFFFFFFu) << x;
         EXPECT_EQ(line.pixels[size_t(12 + x)], 0xFF000000u) << x;
     }
+}
+
+TEST(SoftwareBlit, SmoothLinesAreClippedBeforeTheirPositionsAreConverted) {
+    // Near the image: the clipped line lights exactly the pixels the whole
+    // line lights in a large image around it.
+    struct Near {
+        double x1, y1, x2, y2;
+    };
+    const Near nearCases[] = {{-300.25, -140.5, 320, 170.75},
+                              {25.5, -290, -3.25, 300},
+                              {310, 15.5, -290, 2.25},
+                              {7.75, 300, 9.5, -300},
+                              {-500, 9.5, 500, 9.5}};
+    for (const Near& c : nearCases) {
+        MemoryImage small = Filled(20, 20, 0xFF000000);
+        MemoryImage large = Filled(640, 640, 0xFF000000);
+        small.PaintLineSmooth(c.x1, c.y1, c.x2, c.y2, Color(255, 255, 255), BlendNormal);
+        large.PaintLineSmooth(c.x1 + 310, c.y1 + 310, c.x2 + 310, c.y2 + 310, Color(255, 255, 255),
+                              BlendNormal);
+        int lit = 0;
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                uint32_t a = small.pixels[size_t(y) * 20 + size_t(x)];
+                uint32_t b = large.pixels[size_t(y + 310) * 640 + size_t(x + 310)];
+                ASSERT_EQ(a, b) << c.x1 << " " << x << "," << y;
+                lit += a != 0xFF000000u;
+            }
+        }
+        EXPECT_GT(lit, 0) << c.x1;
+    }
+
+    // Far outside the range of int: the visible part is still drawn, and
+    // lines that miss the image draw nothing.
+    struct Far {
+        const char* what;
+        double x1, y1, x2, y2;
+        std::vector<int> lit; // pixel indices of a 12 x 12 image
+    };
+    const Far farCases[] = {
+        {"from far left", -1.0e10, 5, 3, 5, {60, 61, 62, 63}},
+        {"diagonal from far above", -1.0e10, -1.0e10, 2, 2, {0, 13, 26}},
+        {"to far below", 4, 9, 4, 1.0e12, {112, 124, 136}},
+        {"far off, beside the image", -3.37788e+22, 1.0e30, 5.0e22, 1.0e30, {}},
+    };
+    for (const Far& c : farCases) {
+        MemoryImage dst = Filled(12, 12, 0xFF000000);
+        dst.PaintLineSmooth(c.x1, c.y1, c.x2, c.y2, Color(255, 255, 255), BlendNormal);
+        for (int i = 0; i < 144; ++i) {
+            bool expected = std::find(c.lit.begin(), c.lit.end(), i) != c.lit.end();
+            EXPECT_EQ(dst.pixels[size_t(i)], expected ? 0xFFFFFFFFu : 0xFF000000u)
+                << c.what << " pixel " << i;
+        }
+        EXPECT_EQ(dst.pixels[144], MemoryImage::kGuardWord) << c.what;
+    }
+    // Positions so large that a double cannot place them within the image
+    // draw wherever rounding puts them, but stay inside it (the sanitizer
+    // builds check that nothing overflows on the way).
+    MemoryImage dst = Filled(12, 12, 0xFF000000);
+    dst.PaintLineSmooth(-1.0e300, -1.0e300, 1.0e300, 1.0e300, Color::White, BlendNormal);
+    dst.PaintLineSmooth(-1.7e308, 3, 1.7e308, 3, Color::White, BlendNormal);
+    dst.PaintLineSmooth(3, -1.0e308, 2, 1.0e308, Color::White, BlendNormal);
+    EXPECT_EQ(dst.pixels[144], MemoryImage::kGuardWord);
 }
 
 TEST(SoftwareBlit, NearestScalingSamplesInsideTheSourceRectangle) {
