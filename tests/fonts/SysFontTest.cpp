@@ -116,6 +116,39 @@ TEST(SysFont, DrawsAntiAliasedTextOnTheBaseline) {
     EXPECT_GT(soft, 8);
 }
 
+// Counts the images made while it is installed.
+struct CreatedImages : ImageHost {
+    CreatedImages() : previous(GetImageHost()) { SetImageHost(this); }
+    ~CreatedImages() override { SetImageHost(previous); }
+    void ImageCreated(MemoryImage*) override { ++created; }
+    ImageHost* previous;
+    int created = 0;
+};
+
+TEST(SysFont, ContextsThatShowNothingDoNotRasterise) {
+    SysFont font(16, "Arial Unicode MS");
+    ASSERT_TRUE(font.IsValid());
+    MemoryImage target(60, 30);
+    Graphics measuring(nullptr);
+    Graphics clippedAway(&target);
+    clippedAway.NarrowClip(100, 100, 10, 10);
+    Graphics drawing(&target);
+    const struct Case {
+        const char* what;
+        Graphics* graphics;
+        int images;
+    } cases[] = {
+        {"measuring", &measuring, 0},
+        {"clipped to nothing", &clippedAway, 0},
+        {"drawing", &drawing, 1},
+    };
+    for (const Case& c : cases) {
+        CreatedImages host;
+        font.RenderText(*c.graphics, 2, 20, "Text", Color::White, c.graphics->ClipRect());
+        EXPECT_EQ(host.created, c.images) << c.what;
+    }
+}
+
 TEST(SysFont, ShadowBoldAndClone) {
     SysFont plain(16, "Arial Unicode MS");
     SysFont styled(16, "Arial Unicode MS");

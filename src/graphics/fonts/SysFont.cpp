@@ -312,7 +312,10 @@ MemoryImage* SysFont::RenderToImage(const std::string& text, const Color& color)
 void SysFont::RenderText(Graphics& graphics, int x, int y, const std::string& text,
                          const Color& color, const Rect& clip) {
     (void)clip; // the context's clip applies to the blit
-    if (!graphics.Target())
+    // A measuring context (no target) and a context clipped to nothing can
+    // show no pixel: do not rasterise the text for them.
+    const Rect& area = graphics.State().clip;
+    if (!graphics.Target() || area.width <= 0 || area.height <= 0)
         return;
     std::unique_ptr<MemoryImage> image(RenderToImage(text, color));
     if (!image)
