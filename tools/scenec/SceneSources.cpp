@@ -801,19 +801,27 @@ Sources Decompile(const std::vector<uint8_t>& archive, const std::vector<uint8_t
     for (const DirectoryEntry& d : directory) {
         Json e = Json::object();
         NameToJson(d.name, e);
+        const std::string entryName = "entry \"" + Cp1251ToUtf8(d.name.name) + "\"";
         if (!InFile(archive, d.offset, d.size)) {
             e["missing"] = true;
+            sources.warnings.push_back(entryName + " lies outside the archive; kept as missing");
         } else {
             const std::vector<uint8_t> data = Slice(archive, d.offset, d.size);
             ArchiveRecord root;
             size_t consumed = 0;
             Json tree;
-            if (ParseRecordTree(data.data(), data.size(), false, root, consumed) &&
+            std::string error;
+            if (ParseRecordTree(data.data(), data.size(), false, root, consumed, &error) &&
                 RecordToJson(root, tree, 0)) {
                 const std::string file = EntryFileName(Cp1251ToUtf8(d.name.name), usedNames);
                 e["file"] = file;
                 sources.files[file] = std::move(tree);
             } else {
+                if (error.empty()) {
+                    error = "objects nested deeper than " + std::to_string(kMaxDepth) + " levels";
+                }
+                sources.warnings.push_back(entryName + " cannot be read (" + error +
+                                           "); kept as raw bytes");
                 e["raw"] = ToHex(data.data(), data.size());
             }
         }

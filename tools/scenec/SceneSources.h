@@ -24,6 +24,9 @@ using Json = nlohmann::ordered_json;
 // Text is UTF-8 here and code page 1251 in the binary files.
 struct Sources {
     std::map<std::string, Json> files;
+    // What the decompiler could not turn into sources (entries kept as raw
+    // bytes, entries outside the archive); not written to any file.
+    std::vector<std::string> warnings;
 };
 
 // A problem with the sources, with the file and the place in it (a JSON

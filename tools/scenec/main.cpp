@@ -24,7 +24,8 @@ const char* kHelp =
     "           unknown property keys, image, text and font references that do not\n"
     "           resolve and duplicate names are warnings (errors with --strict).\n"
     "decompile  writes those sources for an archive and its text table; compiling\n"
-    "           them again gives the same bytes.\n"
+    "           them again gives the same bytes. An entry that cannot be read as\n"
+    "           objects is kept as {\"raw\": hex} in archive.json, with a warning.\n"
     "\n"
     "Sources are UTF-8 JSON; names, keys and texts are stored in code page 1251, and a\n"
     "character that code page cannot hold is reported with its file and place.\n"
@@ -40,7 +41,10 @@ const char* kHelp =
     "               keys) \"#RRGGBB\"; \"_colObj\": \"#RRGGBBAA\" also sets \"_iAlph\"\n"
     "images.json   {\"records\": [{\"key\": \"bg\", \"path\": \"data\\\\img\\\\bg.jpg\",\n"
     "               \"preload\": \"1\", \"column\": \"1\", \"row\": \"1\"}, ...]}\n"
-    "texts.json    {\"header\": [w0, w1], \"texts\": {\"key\": \"text\", ...}}\n"
+    "texts.json    {\"header\": [w0, w1], \"texts\": {\"key\": \"text\", ...}}, or\n"
+    "               \"texts\": [[\"key\", \"text\"], ...] when keys repeat or are not\n"
+    "               plain text (decompile writes that form then); properties and image\n"
+    "               records take either form too\n"
     "Bytes that are not valid text are written as {\"hex\": \"...\"}.\n";
 
 bool ReadFile(const char* path, std::vector<uint8_t>& out) {
@@ -96,7 +100,11 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "scenec: cannot read %s\n", argv[3]);
                 return 1;
             }
-            WriteSources(Decompile(archive, texts), argv[4]);
+            const Sources sources = Decompile(archive, texts);
+            for (const std::string& warning : sources.warnings) {
+                std::fprintf(stderr, "scenec: warning: %s\n", warning.c_str());
+            }
+            WriteSources(sources, argv[4]);
             return 0;
         }
     } catch (const std::exception& e) {

@@ -174,14 +174,23 @@ bool Session::Open(const std::filesystem::path& dataFolder, const std::string& s
         *f.variable = resources.FindFont(f.name);
     }
 
+    // A listed scene that cannot be read leaves the screen without objects;
+    // that is reported with the reader's message, not drawn as black.
+    bool loaded = false;
     if (sceneName.rfind("dlg", 0) == 0) {
         auto* dialog = new LoggingDialog(sceneName, impl->events);
+        loaded = !dialog->scene.empty();
         dialog->Show(); // registered with (and owned by) the application
     } else {
         impl->menu = new LoggingMenu(sceneName, impl->events);
+        loaded = !impl->menu->scene.empty();
         impl->menu->SetBounds(0, 0, width, height);
         app.widgetManager->Attach(impl->menu);
         app.widgetManager->FocusWidget(impl->menu);
+    }
+    if (!loaded) {
+        error = "cannot load the scene: " + TheSceneArchive().LastError();
+        return false;
     }
     return true;
 }

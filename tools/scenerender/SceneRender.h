@@ -26,7 +26,8 @@ public:
     Session& operator=(const Session&) = delete;
 
     // The data folder becomes the working folder. Returns false with a
-    // message when the archive cannot be opened or the scene is missing.
+    // message when the archive cannot be opened or the scene is missing or
+    // cannot be read.
     bool Open(const std::filesystem::path& dataFolder, const std::string& sceneName,
               std::string& error);
     // Runs fixed-rate updates through the widget manager.

@@ -166,6 +166,24 @@ TEST(SceneCompilerTest, SourceFilesMustStayInsideTheFolder) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(SceneCompilerTest, ADamagedEntryIsKeptAsRawBytesWithAWarning) {
+    const Binary base = Compile(HandWritten());
+    std::vector<uint8_t> a = base.archive;
+    uint32_t directory = 0;
+    uint32_t entry = 0;
+    std::memcpy(&directory, a.data() + 12, 4);
+    std::memcpy(&entry, a.data() + directory + 24, 4);
+    a[entry + 60] = 0xFF; // 65535 properties, far more than the entry holds
+    a[entry + 61] = 0xFF;
+    const Sources decompiled = Decompile(a, base.texts);
+    ASSERT_EQ(decompiled.warnings.size(), 1u);
+    EXPECT_NE(decompiled.warnings[0].find("kept as raw bytes"), std::string::npos)
+        << decompiled.warnings[0];
+    EXPECT_TRUE(decompiled.files.at("archive.json")["entries"][0].contains("raw"));
+    EXPECT_EQ(Compile(decompiled).archive, a);
+    EXPECT_TRUE(Decompile(base.archive, base.texts).warnings.empty());
+}
+
 TEST(SceneCompilerTest, BrokenArchivesAreReportedNotRead) {
     const Binary base = Compile(HandWritten());
     std::vector<uint8_t> a = base.archive;

@@ -1,4 +1,5 @@
 #include "SceneRender.h"
+#include "../SceneTestUtil.h"
 #include "FontBuilder.h"
 #include "SceneSources.h"
 
@@ -187,6 +188,32 @@ TEST_F(SceneRenderTest, DemoSceneDrawsEveryObjectAndTheButtonClicks) {
     EXPECT_EQ(session.Events().back(), "OnClick btnPlay");
     session.Click(80, 260);
     EXPECT_EQ(session.Events().back(), "OnCheck chkSound 1");
+}
+
+TEST(SceneRenderFailureTest, AListedSceneThatCannotBeReadFailsWithTheReadersMessage) {
+    // The entry claims 65535 properties and holds none.
+    Tovo::Test::ArchiveBytes bytes =
+        Tovo::Test::BuildArchive({Tovo::Test::Rec("mnBroken", 1)}, {}, {});
+    bytes.archive[kArchiveHeaderSize + 60] = 0xFF;
+    bytes.archive[kArchiveHeaderSize + 61] = 0xFF;
+    const auto folder = std::filesystem::path(::testing::TempDir()) /
+                        ("tovo_scene_render_broken_" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(folder / "data");
+    std::ofstream(folder / "data/data.dtm", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.archive.data()),
+               std::streamsize(bytes.archive.size()));
+    std::ofstream(folder / "data/data.dtt", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.texts.data()),
+               std::streamsize(bytes.texts.size()));
+    const auto saved = std::filesystem::current_path();
+    {
+        SceneRender::Session session;
+        std::string error;
+        EXPECT_FALSE(session.Open(folder, "mnBroken", error));
+        EXPECT_NE(error.find("scene \"mnBroken\""), std::string::npos) << error;
+    }
+    std::filesystem::current_path(saved);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
