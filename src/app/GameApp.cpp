@@ -2,6 +2,10 @@
 
 #include "app/ResourceIds.h"
 #include "audio/MusicInterface.h"
+#include "gameplay/CGame.h"
+#include "gameplay/CGameBonus.h"
+#include "gameplay/ParticleEffect.h"
+#include "gameplay/ParticleSystem.h"
 #include "gameplay/PlayerFiles.h"
 #include "gameplay/Random.h"
 #include "graphics/SoftwareDisplay.h"
@@ -12,10 +16,16 @@
 #include "scene/GameSettings.h"
 #include "scene/SceneArchive.h"
 #include "scene/sObj.h"
+#include "scene/sObjProgress.h"
 #include "scene/sObjSprite.h"
+#include "screens/CLoadingMenuGame.h"
+#include "screens/CMainMenu.h"
+#include "screens/CMapMenu.h"
+#include "screens/CMenuWin.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -56,12 +66,10 @@ GameApp::~GameApp() {
     // the resources they release are still there.
     updateDepth = 0;
     FlushDeferredDeletes();
-    for (sObj* object : mainObjects)
-        delete object;
-    mainObjects.clear();
-    gameSettingsObject = nullptr;
-    if (gameDataOpen)
-        CloseSceneArchive();
+    // Dialogs, screens and effects hold images of the scene archive: they go
+    // before it closes.
+    for (int id = kFirstGameDialogId; id <= kLastGameDialogId; ++id)
+        CloseDialog(id);
     for (Widget*& screen : screens) {
         if (screen) {
             widgetManager->Detach(screen);
@@ -74,6 +82,14 @@ GameApp::~GameApp() {
         delete fade;
         fade = nullptr;
     }
+    TheParticleSystem().Clear();
+    FreeGameEffects();
+    for (sObj* object : mainObjects)
+        delete object;
+    mainObjects.clear();
+    gameSettingsObject = nullptr;
+    if (gameDataOpen)
+        CloseSceneArchive();
     // The screen mode the player ended in is kept for the next start; the
     // player list is written and released.
     if (PlayerRecord* player = CurrentPlayer(); player && fullScreenOption == wantWindowed) {
@@ -83,10 +99,10 @@ GameApp::~GameApp() {
     ClearPlayers();
     if (gameDataOpen && resourceManager)
         resourceManager->DeleteGroup("");
-    // The companion program is never started (only web links are opened);
-    // the publisher's link is opened when its shortcut file exists.
-    OpenLink("fscommand\\wgame.exe", false);
-    OpenLink("play.url", false);
+    // Only the publisher's internet shortcut is opened, when it exists; the
+    // companion program the original data names is never started.
+    if (gameDataOpen)
+        OpenLink("play.url", false);
     if (theGame == this)
         theGame = nullptr;
 }
@@ -152,9 +168,12 @@ void GameApp::StartUp() {
 void GameApp::LoadingTask() {
     if (!gameDataOpen)
         return;
+    ShowLoadingProgress(0.2f);
     if (gameSettingsObject)
         levelsPerLocation = ReadLevelsPerLocation(*gameSettingsObject);
     PreloadImages(0.2f, 0.4f);
+    ShowLoadingProgress(0.5f);
+    ShowLoadingProgress(0.55f);
 
     resourceManager->StartLoading("Game");
     loadingTaskCount = resourceManager->CountSounds("Game");
@@ -162,6 +181,8 @@ void GameApp::LoadingTask() {
         ++loadingTasksDone;
         if (quitRequested)
             return;
+        if (loadingTaskCount > 0)
+            ShowLoadingProgress(0.5f + 0.3f * float(loadingTasksDone) / float(loadingTaskCount));
     }
     if (resourceManager->Failed() || !BindGameGroupIds(*resourceManager)) {
         ShowFatalError(resourceManager->ErrorText());
@@ -176,13 +197,25 @@ void GameApp::LoadingTask() {
     }
     glowSpotImage = GetImageByKey("glow_spot");
 
+    TheParticleSystem().Init(ParticleSystem::kGameParticles, ParticleSystem::kGameEmitters);
+    LoadGameEffects();
+
     if (musicPlayer) {
         static const char* const tracks[] = {"data/sound/menu.ogg", "data/sound/music1.ogg",
                                              "data/sound/music2.ogg", "data/sound/music3.ogg"};
         for (int i = 0; i < 4; ++i)
             musicPlayer->LoadSong(i, tracks[i]);
-        musicPlayer->FadeInSong(0, 0, 0.02, false);
     }
+    ShowLoadingProgress(1.0f);
+    if (musicPlayer)
+        musicPlayer->FadeInSong(0, 0, 0.02, false);
+}
+
+void GameApp::ShowLoadingProgress(float value) {
+    // The loading screen registered its bar with the archive; the value is a
+    // single float the main thread reads when drawing.
+    if (sObjProgress* bar = TheSceneArchive().ProgressBar())
+        bar->SetValue(std::clamp(value, 0.0f, 1.0f));
 }
 
 void GameApp::OnLoadingFinished() {
@@ -235,8 +268,15 @@ Widget* GameApp::GetScreen(int type) const {
 
 void GameApp::ChangeScreen(int type, int removeType, int param) {
     if (!fade) {
-        // Without the fade overlay the switch happens at once.
-        ShowScreen(type, removeType, param);
+        // Without the fade overlay the switch happens at once, inside the
+        // handler that asked for it, which may belong to the old screen: that
+        // screen is deleted after the update.
+        if (Widget* old = GetScreen(removeType)) {
+            widgetManager->Detach(old);
+            DeleteWidgetLater(old);
+            screens[removeType] = nullptr;
+        }
+        ShowScreen(type, -1, param);
         return;
     }
     widgetManager->MoveToFront(fade);
@@ -245,11 +285,8 @@ void GameApp::ChangeScreen(int type, int removeType, int param) {
 
 void GameApp::ShowScreen(int type, int removeType, int param) {
     if (removeType >= 0 && removeType < kScreenSlots && screens[removeType]) {
-        // The screen may be the one whose handler asked for this change (a
-        // change without the fade runs at once): it is deleted after the
-        // update.
         widgetManager->Detach(screens[removeType]);
-        DeleteWidgetLater(screens[removeType]);
+        delete screens[removeType];
         screens[removeType] = nullptr;
     }
     if (type == SCREEN_QUIT) {
@@ -285,45 +322,51 @@ std::string GameApp::LevelSceneName(bool bonus) const {
 }
 
 Widget* GameApp::CreateScreen(int type, int param, int* typeOut) {
-    (void)param;
     *typeOut = type;
-    const char* scene = nullptr;
+    if (!gameDataOpen)
+        return nullptr;
+    // The map and the levels show and change the current player's progress;
+    // without a current player the main menu, which asks for one, comes
+    // instead.
+    const bool playerChosen = CurrentPlayer() != nullptr;
     switch (type) {
     case SCREEN_LOADING:
-        scene = "mnLoading";
-        break;
+        return new CLoadingMenuGame("mnLoading");
     case SCREEN_MAIN_MENU:
-        scene = "mnMainMenu";
-        break;
+        return new CMainMenu("mnMainMenu");
     case SCREEN_MAP:
-        scene = "mnMapMenu";
+        if (playerChosen)
+            return new CMapMenu("mnMapMenu", param != 0);
         break;
     case SCREEN_WIN:
-        scene = "mnWin";
-        break;
-    case SCREEN_LEVEL: {
-        for (bool bonus : {false, true}) {
-            const std::string name = LevelSceneName(bonus);
-            if (SceneExists(name)) {
-                if (musicPlayer)
-                    musicPlayer->FadeOutSong(0, true, 0.1);
-                return new CBaseMenu(name);
-            }
+        return new CMenuWin("mnWin");
+    case SCREEN_LEVEL:
+        if (playerChosen) {
+            if (Widget* level = CreateLevel())
+                return level;
         }
-        // No level scene: the main menu instead.
-        *typeOut = SCREEN_MAIN_MENU;
-        if (screens[SCREEN_MAIN_MENU])
-            return nullptr;
-        scene = "mnMainMenu";
         break;
-    }
     default:
         return nullptr;
     }
-    if (!gameDataOpen || !SceneExists(scene))
+    *typeOut = SCREEN_MAIN_MENU;
+    if (screens[SCREEN_MAIN_MENU])
         return nullptr;
-    // The screen's scene, shown and driven by the common screen base.
-    return new CBaseMenu(scene);
+    return new CMainMenu("mnMainMenu");
+}
+
+Widget* GameApp::CreateLevel() {
+    LevelScreen* level = nullptr;
+    if (const std::string name = LevelSceneName(false); SceneExists(name))
+        level = new CGame(name);
+    else if (const std::string bonus = LevelSceneName(true); SceneExists(bonus))
+        level = new CGameBonus(bonus);
+    if (!level)
+        return nullptr;
+    level->BeginLevel();
+    if (musicPlayer)
+        musicPlayer->FadeOutSong(0, true, 0.1);
+    return level;
 }
 
 void GameApp::AttachScreen(int type, Widget* screen) {

@@ -30,6 +30,9 @@ enum ScreenType : int {
 class GameApp : public TovoAppBase {
 public:
     static constexpr int kScreenSlots = 14;
+    // The ids of the game's dialogs (exit 100 ... tutorials 111).
+    static constexpr int kFirstGameDialogId = 100;
+    static constexpr int kLastGameDialogId = 111;
 
     GameApp();
     ~GameApp() override;
@@ -81,6 +84,11 @@ protected:
     // Sizes a new screen to the logical screen and attaches it.
     void AttachScreen(int type, Widget* screen);
     void BuildScreenMatrices();
+    // The level of the current player's location and level: the hidden-object
+    // level, else the bonus level; null when the archive has neither.
+    Widget* CreateLevel();
+    // Sets the loading screen's bar (loading thread).
+    void ShowLoadingProgress(float value);
 };
 
 // The game's pointer to its application (set at the start of StartUp).

@@ -62,12 +62,6 @@ CMapMenu::CMapMenu(const std::string& sceneName, bool afterWinValue)
     titleText = dynamic_cast<sObjText*>(Find("txtDyn"));
     heroPicture = dynamic_cast<sObjSprite*>(Find("sprDynPic"));
     oldHeroPicture = dynamic_cast<sObjSprite*>(Find("sprDynPicOld"));
-    if (heroPicture != nullptr && heroPicture->image != nullptr) {
-        heroKey = GetProperty(*heroPicture, "_keyImg");
-    }
-    if (oldHeroPicture != nullptr && oldHeroPicture->image != nullptr) {
-        oldHeroKey = GetProperty(*oldHeroPicture, "_keyImg");
-    }
     txtTime1 = dynamic_cast<sObjText*>(Find("txtTime1"));
     txtName1 = dynamic_cast<sObjText*>(Find("txtName1"));
     txtTime2 = dynamic_cast<sObjText*>(Find("txtTime2"));
@@ -125,11 +119,7 @@ CMapMenu::CMapMenu(const std::string& sceneName, bool afterWinValue)
             }
             blinkState = 1;
             pictureBlink.Restart();
-            blinkKey = StageKey(article + 2);
-            blinkImage = GetImageByKey(blinkKey);
-            if (blinkImage == nullptr) {
-                blinkKey.clear();
-            }
+            blinkImage = ReplaceHeldImage(blinkKey, StageKey(article + 2));
             blinkIndex = article + 1;
         } else {
             gameComplete = true;
@@ -212,63 +202,29 @@ sObjCheck* CMapMenu::ChapterItem(int index) const {
 }
 
 void CMapMenu::SetChapterImage(sObjCheck& item, const std::string& key) {
-    auto held = std::find_if(chapterKeys.begin(), chapterKeys.end(),
-                             [&](const auto& entry) { return entry.first == &item; });
-    if (held != chapterKeys.end()) {
-        ReleaseImageByKey(held->second);
-        item.image = nullptr;
-        chapterKeys.erase(held);
-    } else {
-        item.ReleaseImage();
-    }
-    item.image = GetImageByKey(key);
-    if (item.image != nullptr) {
-        chapterKeys.emplace_back(&item, key);
-    }
+    item.image = ReplaceHeldImage(item.imageKey, key);
 }
 
 void CMapMenu::SetHeroImage(const std::string& key) {
     if (heroPicture == nullptr) {
         return;
     }
+    // The old picture stays under the new one while it fades in.
     if (oldHeroPicture != nullptr) {
-        if (!oldHeroKey.empty()) {
-            ReleaseImageByKey(oldHeroKey);
+        if (heroPicture->imageKey.empty()) {
+            ReleaseHeldImage(oldHeroPicture->imageKey);
+            oldHeroPicture->image = nullptr;
+        } else {
+            oldHeroPicture->image =
+                ReplaceHeldImage(oldHeroPicture->imageKey, heroPicture->imageKey);
         }
-        oldHeroPicture->image = heroPicture->image;
-        oldHeroKey = heroKey;
-    } else if (!heroKey.empty()) {
-        ReleaseImageByKey(heroKey);
     }
-    heroPicture->image = GetImageByKey(key);
-    heroKey = heroPicture->image != nullptr ? key : std::string();
+    heroPicture->image = ReplaceHeldImage(heroPicture->imageKey, key);
 }
 
 void CMapMenu::ReleaseHeldImages() {
-    for (auto& [item, key] : chapterKeys) {
-        ReleaseImageByKey(key);
-        item->image = nullptr;
-    }
-    chapterKeys.clear();
-    if (!blinkKey.empty()) {
-        ReleaseImageByKey(blinkKey);
-        blinkKey.clear();
-        blinkImage = nullptr;
-    }
-    if (heroPicture != nullptr) {
-        if (!heroKey.empty()) {
-            ReleaseImageByKey(heroKey);
-        }
-        heroPicture->image = nullptr;
-    }
-    if (oldHeroPicture != nullptr) {
-        if (!oldHeroKey.empty()) {
-            ReleaseImageByKey(oldHeroKey);
-        }
-        oldHeroPicture->image = nullptr;
-    }
-    heroKey.clear();
-    oldHeroKey.clear();
+    ReleaseHeldImage(blinkKey);
+    blinkImage = nullptr;
 }
 
 void CMapMenu::SpawnAtButton(int button, std::string_view effect) {
@@ -470,10 +426,7 @@ void CMapMenu::Tick() {
                 heroPicture->alpha = 255;
             }
             if (oldHeroPicture != nullptr) {
-                if (!oldHeroKey.empty()) {
-                    ReleaseImageByKey(oldHeroKey);
-                    oldHeroKey.clear();
-                }
+                ReleaseHeldImage(oldHeroPicture->imageKey);
                 oldHeroPicture->image = nullptr;
             }
         } else if (heroPicture != nullptr) {

@@ -90,18 +90,16 @@ private:
     void Remember();
     void SlideChaptersTo(int chapter);
     sObjCheck* ChapterItem(int index) const;
-    // Image swaps that hold archive images by key; released when replaced
-    // and at destruction.
+    // Image swaps hold archive images under the object's own key, so the
+    // scene releases them like the images it loaded.
     void SetChapterImage(sObjCheck& item, const std::string& key);
     void SetHeroImage(const std::string& key);
     void ReleaseHeldImages();
     void SpawnAtButton(int button, std::string_view effect);
 
     PlayerRecord noPlayer;
-    std::vector<std::pair<sObjCheck*, std::string>> chapterKeys;
+    // The key under which blinkImage is held.
     std::string blinkKey;
-    std::string heroKey;
-    std::string oldHeroKey;
 };
 
 } // namespace Tovo
