@@ -202,7 +202,7 @@ protected:
         const SceneCompiler::Binary binary = SceneCompiler::Compile(sources);
         SceneArchive& archive = TheSceneArchive();
         archive.SetImageLoader([](const std::string& path) {
-            return MakeImage(std::filesystem::path(path).filename().string());
+            return MakeImage(path.substr(path.find_last_of("\\/") + 1));
         });
         ASSERT_TRUE(archive.OpenFromMemory(binary.archive, binary.texts)) << archive.LastError();
         for (int i = 0; i < 8; ++i) {
@@ -406,6 +406,11 @@ TEST_F(BonusLevelTest, MemoryCardsOfOneFaceAllMatchEachOther) {
     for (const auto& [a, b] : {std::pair{0, 3}, std::pair{2, 1}}) {
         PressTile(level, a);
         PressTile(level, b);
+        if (a == 0) {
+            Ticks(100);
+            EXPECT_EQ(board.tiles[0].state, BonusTile::Removing);
+            Snapshot(level, "bonus_card_removing.png");
+        }
         Settle(level);
         EXPECT_EQ(board.tiles[size_t(a)].state, BonusTile::Removed);
         EXPECT_EQ(board.tiles[size_t(b)].state, BonusTile::Removed);
