@@ -275,9 +275,9 @@ protected:
         }
         FAIL() << "tiles never came to rest";
     }
-    // Writes the screen as PNG into $TOVO_BONUS_PNG_DIR when it is set.
+    // Writes the screen as PNG into $TOVO_LEVEL_SHOTS when it is set.
     void Snapshot(CGameBonus* level, const std::string& file) {
-        const char* dir = std::getenv("TOVO_BONUS_PNG_DIR");
+        const char* dir = std::getenv("TOVO_LEVEL_SHOTS");
         if (dir == nullptr) {
             return;
         }
