@@ -2,6 +2,7 @@
 #include "Assemble.h"
 #include "Importer.h"
 #include "LevelBuilder.h"
+#include "Music.h"
 #include "Raster.h"
 #include "Synth.h"
 #include "UiArt.h"
@@ -31,6 +32,8 @@ const char* kHelp =
     "      placed and checked for visibility; pictures into DATA-FOLDER/data/img/<scene>/\n"
     "  contentc sounds RECIPE.json OUT-FOLDER\n"
     "      synthesises the sound effects as WAV files\n"
+    "  contentc music RECIPE.json OUT-FOLDER\n"
+    "      composes the songs and writes them as Ogg Vorbis\n"
     "  contentc assemble SOURCE-FOLDER OUT-FOLDER FRAGMENT.json...\n"
     "      merges hand-written scene sources and fragments into one scenec source folder\n"
     "  contentc --help\n"
@@ -91,6 +94,10 @@ int main(int argc, char** argv) {
         }
         if (command == "sounds" && argc == 4) {
             RenderSounds(Read(argv[2]), argv[3]);
+            return 0;
+        }
+        if (command == "music" && argc == 4) {
+            ComposeSongs(Read(argv[2]), argv[3]);
             return 0;
         }
         if (command == "assemble" && argc >= 4) {
