@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build play test bench fuzz format clean
+.PHONY: all deps configure build play play-packed datacheck test bench fuzz format clean
 
 all: build
 
@@ -24,6 +24,15 @@ play: build
 	else \
 	  $(BUILD_DIR)/tovo; \
 	fi
+
+# The same game with the framework's files packed into main.pak.
+play-packed: build
+	@cmake --build $(BUILD_DIR) --target tovo_demo_packed
+	@$(BUILD_DIR)/tovo -changedir=$(BUILD_DIR)/demo-packed
+
+# Checks the built demo data folder.
+datacheck: build
+	@$(BUILD_DIR)/tools/datacheck/datacheck $(BUILD_DIR)/demo
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

@@ -253,6 +253,10 @@ private:
         for (const std::string& key : RequiredImages()) {
             ImageLoads(key, "image table");
         }
+        // Every listed image must load, used by a scene or looked up by code.
+        for (const auto& [key, entry] : images) {
+            ImageLoads(key, "image table");
+        }
         for (const std::string& key : RequiredTexts()) {
             if (!textKeys.count(key)) {
                 Report("text table", "text \"" + key + "\" is missing");
