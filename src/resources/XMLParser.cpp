@@ -300,7 +300,6 @@ bool XMLParser::ReadItem(XmlItem& item) {
         bool valueQuoted = false;
         bool spaceSeen = false;
         bool hasAttribute = false; // an attribute is being read
-        bool lastAttributeHadValue = false;
         std::u16string attrName, attrValue;
         // Instruction state.
         bool targetDone = false;
@@ -311,7 +310,6 @@ bool XMLParser::ReadItem(XmlItem& item) {
             std::string value = ConvertWide(XmlDecodeEntities(attrValue));
             item.attributes[name] = value;
             item.attributeOrder.push_back(name);
-            lastAttributeHadValue = inValue;
             attrName.clear();
             attrValue.clear();
             inValue = valueQuoted = spaceSeen = hasAttribute = false;
@@ -529,39 +527,33 @@ bool XMLParser::ReadItem(XmlItem& item) {
             return fail("Illegal Character");
 
         if (item.kind == ItemStart) {
-            if (hasAttribute || inValue)
-                addAttribute();
-            const bool lastHadValue = lastAttributeHadValue;
-            // An empty element: a trailing "/" on the name, on the last value,
-            // or standing alone after white space.
+            // An empty element: a trailing "/" on the name, on the last value
+            // or on a flag attribute, or standing alone after white space. The
+            // slash is taken off before the last attribute is converted, since
+            // a value that cannot be converted is emptied and its slash with it.
             bool empty = false;
-            if (item.attributeOrder.empty()) {
-                if (!item.value.empty() && item.value.back() == '/') {
-                    item.value.pop_back();
+            if (hasAttribute || inValue) {
+                bool keep = true;
+                if (inValue) {
+                    if (!attrValue.empty() && attrValue.back() == u'/') {
+                        attrValue.pop_back();
+                        empty = true;
+                    }
+                } else if (attrName == u"/") {
+                    keep = false;
                     empty = true;
-                }
-            } else {
-                const std::string last = item.attributeOrder.back();
-                std::string& lastValue = item.attributes[last];
-                if (last == "/" && lastValue.empty()) {
-                    item.attributeOrder.pop_back();
-                    if (std::find(item.attributeOrder.begin(), item.attributeOrder.end(), "/") ==
-                        item.attributeOrder.end())
-                        item.attributes.erase("/");
-                    empty = true;
-                } else if (!lastValue.empty() && lastValue.back() == '/') {
-                    lastValue.pop_back();
-                    empty = true;
-                } else if (!lastHadValue && last.size() > 1 && last.back() == '/') {
+                } else if (attrName.size() > 1 && attrName.back() == u'/') {
                     // A flag attribute right before the slash: <Image nopal/>.
-                    std::string flag = last.substr(0, last.size() - 1);
-                    item.attributeOrder.back() = flag;
-                    if (std::find(item.attributeOrder.begin(), item.attributeOrder.end() - 1,
-                                  last) == item.attributeOrder.end() - 1)
-                        item.attributes.erase(last);
-                    item.attributes[flag] = std::string();
+                    attrName.pop_back();
                     empty = true;
                 }
+                if (keep)
+                    addAttribute();
+            }
+            if (!empty && item.attributeOrder.empty() && !item.value.empty() &&
+                item.value.back() == '/') {
+                item.value.pop_back();
+                empty = true;
             }
             item.value = XmlDecodeEntities(item.value);
             if (empty) {

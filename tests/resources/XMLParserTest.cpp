@@ -119,6 +119,10 @@ TEST(XmlReader, Encodings) {
         {"UTF-8 mark never reaches the caller", bomUtf8 + "<a v=\"\xD0\x96\"/>", "S:a{v=\xC6} E:a"},
         {"UTF-8 character outside the code page empties the value",
          bomUtf8 + "<a v=\"\xC3\xA9\" w=\"ok\"/>", "S:a{v=,w=ok} E:a"},
+        {"empty element whose last value cannot be converted",
+         bomUtf8 + "<a w=\"ok\" v=\"\xC3\xA9\"/><b/>", "S:a{w=ok,v=} E:a S:b E:b"},
+        {"empty element whose last flag cannot be converted", bomUtf8 + "<a \xC3\xA9/><b/>",
+         "S:a{=} E:a S:b E:b"},
         {"single-byte text passes bytes through", "<a v=\"\xC6\xE9\"/>", "S:a{v=\xC6\xE9} E:a"},
         {"overlong UTF-8", bomUtf8 + "<a v=\"\xC0\xAF\"/>", "ERR:Illegal Character@1"},
         {"UTF-8 surrogate", bomUtf8 + "<a v=\"\xED\xA0\x80\"/>", "ERR:Illegal Character@1"},
@@ -141,6 +145,10 @@ TEST(XmlReader, Encodings) {
     EXPECT_EQ(Trace(utf16(doc, false)), std::string("S:a{v=\xC6} T:") + '\x00' + " E:a");
     EXPECT_EQ(Trace(utf16(doc, true)), std::string("S:a{v=\xC6} T:") + '\x00' + " E:a");
     EXPECT_EQ(Trace(utf16(u"\uFEFF<a>\xDC00</a>", false)), "S:a ERR:Illegal Character@1");
+    EXPECT_EQ(
+        Trace(utf16(u"\uFEFF<Image id=\"S\" path=\"s.png\" note=\"\U0001F600\"/><b/>", false)),
+        "S:Image{id=S,path=s.png,note=} E:Image S:b E:b")
+        << "the empty-element slash survives a value that cannot be converted";
     // A half unit at the end is reported as the end of the file inside an item.
     EXPECT_EQ(Trace(utf16(u"\uFEFF<a/>", false) + "x"), "S:a E:a ERR:Unexpected End of File@1");
 }
