@@ -371,6 +371,7 @@ bool PakInterface::AddPack(const std::string& path) {
             return false;
         entry.start = offset;
         entry.size = size;
+        entry.index = uint32_t(found.size());
         offset += size;
         found.push_back(std::move(entry));
     }

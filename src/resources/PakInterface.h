@@ -106,6 +106,7 @@ public:
         uint64_t fileTime = 0;
         uint64_t start = 0; // offset in the pack file
         uint64_t size = 0;
+        uint32_t index = 0; // position in its pack's directory
     };
     // Keyed by the upper-cased stored name.
     const std::map<std::string, Entry>& Entries() const { return mEntries; }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -56,6 +57,29 @@ TEST(PakTool, CreateThenExtractGivesBackTheSameFiles) {
     std::string read(binary.size(), '\0');
     EXPECT_EQ(pak.ReadFile(read.data(), 1, read.size(), file.get()), binary.size());
     EXPECT_EQ(read, binary);
+}
+
+TEST(PakTool, ListsInDirectoryOrder) {
+    // Zero-length entries share their offset with the entry after them.
+    TempFolder folder;
+    std::vector<PakWriteEntry> entries;
+    for (const char* name : {"z.txt", "b.txt", "m.txt", "a.txt", "k.txt"}) {
+        PakWriteEntry entry;
+        entry.name = name;
+        if (name[0] == 'b' || name[0] == 'k')
+            entry.data = {1, 2, 3};
+        entries.push_back(entry);
+    }
+    std::string error;
+    ASSERT_TRUE(WritePack("order.pak", entries, &error)) << error;
+    std::ostringstream listing;
+    ASSERT_TRUE(PakTool::ListPack("order.pak", listing, error)) << error;
+    std::vector<size_t> positions;
+    for (const PakWriteEntry& entry : entries) {
+        positions.push_back(listing.str().find(entry.name));
+        EXPECT_NE(positions.back(), std::string::npos) << entry.name;
+    }
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << listing.str();
 }
 
 TEST(PakTool, ExtractRefusesNamesLeavingTheFolder) {

@@ -37,8 +37,10 @@ bool LoadEntries(const fs::path& pack, PakInterface& pak,
     for (const auto& [key, entry] : pak.Entries())
         if (entry.start != 0)
             entries.push_back(&entry);
+    // Offsets alone do not order a zero-length entry against the entry that
+    // follows it at the same offset.
     std::sort(entries.begin(), entries.end(),
-              [](const auto* a, const auto* b) { return a->start < b->start; });
+              [](const auto* a, const auto* b) { return a->index < b->index; });
     return true;
 }
 
