@@ -477,6 +477,25 @@ TEST_F(PlayerFilesTest, LegacyTableKeepsCompleteRecordsOnly) {
     EXPECT_FALSE(table.LoadLegacyTable(folder.Path() / "missing.dat"));
 }
 
+TEST_F(PlayerFilesTest, WholeFileReadsAndAtomicWritesReportFailures) {
+    std::vector<uint8_t> bytes{1, 2, 3};
+    EXPECT_EQ(ReadWholeFile(folder.Path() / "missing", 100, bytes), ReadFileResult::Missing);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(ReadWholeFile(folder.Path(), 100, bytes), ReadFileResult::Unreadable);
+    const auto file = folder.Write("eleven", "elevenbytes");
+    EXPECT_EQ(ReadWholeFile(file, 10, bytes), ReadFileResult::TooLarge);
+    EXPECT_TRUE(bytes.empty());
+    ASSERT_EQ(ReadWholeFile(file, 11, bytes), ReadFileResult::Ok);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "elevenbytes");
+
+    const uint8_t data[] = {'n', 'e', 'w'};
+    EXPECT_FALSE(WriteFileAtomically(folder.Path() / "no-such-folder" / "f", data));
+    EXPECT_FALSE(WriteFileAtomically({}, data));
+    ASSERT_TRUE(WriteFileAtomically(file, data));
+    EXPECT_EQ(ReadFile(file), "new");
+    EXPECT_FALSE(std::filesystem::exists(AtomicWriteTempPath(file)));
+}
+
 TEST_F(PlayerFilesTest, LogFileIsCreatedEmptyAndNeverTouchedWhenPresent) {
     const auto log = folder.Path() / "game.log";
     EnsureLogFile(log);
