@@ -104,6 +104,35 @@ template <typename Dist> int ClipPolygon(const ClipVertex* in, int n, ClipVertex
     return m;
 }
 
+// Limits sampling to the texels that the strip's texture coordinates cover,
+// so that a cel of a sprite sheet drawn with smoothing never blends in the
+// cel beside it. A whole-image strip keeps the whole texture.
+void LimitToCoveredTexels(const Vertex3D* vertices, int count, Raster::Texture& tex) {
+    float u0 = vertices[0].u, u1 = u0, v0 = vertices[0].v, v1 = v0;
+    for (int i = 1; i < count; ++i) {
+        u0 = std::min(u0, vertices[i].u);
+        u1 = std::max(u1, vertices[i].u);
+        v0 = std::min(v0, vertices[i].v);
+        v1 = std::max(v1, vertices[i].v);
+    }
+    if (!std::isfinite(u0) || !std::isfinite(u1) || !std::isfinite(v0) || !std::isfinite(v1)) {
+        return;
+    }
+    // Coordinates on a texel boundary, give or take float rounding, do not
+    // reach into the texel beyond it.
+    auto first = [](float t, int32_t size) {
+        return int32_t(std::clamp(std::floor(double(t) * size + 1e-3), 0.0, double(size - 1)));
+    };
+    auto last = [](float t, int32_t size, int32_t low) {
+        return int32_t(
+            std::clamp(std::ceil(double(t) * size - 1e-3) - 1.0, double(low), double(size - 1)));
+    };
+    tex.minX = first(u0, tex.width);
+    tex.maxX = last(u1, tex.width, tex.minX);
+    tex.minY = first(v0, tex.height);
+    tex.maxY = last(v1, tex.height, tex.minY);
+}
+
 } // namespace
 
 void ScreenImage::DrawStrip(const Draw3D& d, const Vertex3D* vertices, int triangleCount) {
@@ -117,6 +146,9 @@ void ScreenImage::DrawStrip(const Draw3D& d, const Vertex3D* vertices, int trian
     }
     if (d.second && !Raster::BindTexture(d.second, p.tex2, scratch2)) {
         return;
+    }
+    if (!d.wrap) {
+        LimitToCoveredTexels(vertices, triangleCount + 2, p.tex);
     }
     p.clip = d.clip.Intersection(Rect(0, 0, width, height));
     if (p.clip.IsEmpty()) {

@@ -197,6 +197,43 @@ TEST_F(Screen3D, ScrolledQuadsWrapTheTexture) {
               (std::vector<uint32_t>{0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF00FF00}));
 }
 
+TEST_F(Screen3D, SmoothCelsNeverBlendInTheirNeighbours) {
+    // Two cels side by side: red, then green; a third row of blue below
+    // (rows = 2) tests the vertical edge.
+    MemoryImage sheet =
+        FromPixels(4, 4,
+                   {0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF00FF00, 0xFFFF0000, 0xFFFF0000,
+                    0xFF00FF00, 0xFF00FF00, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF,
+                    0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF});
+    sheet.columns = 2;
+    sheet.rows = 2;
+    const struct Case {
+        const char* what;
+        int column, row;
+        uint32_t colour;
+    } cases[] = {{"left cel", 1, 1, 0xFFFF0000}, {"right cel", 2, 1, 0xFF00FF00}};
+    for (const Case& c : cases) {
+        for (float size : {20.0f, 37.0f}) {
+            Screen()->ZeroPixels();
+            Graphics g(Screen());
+            g.SetSmoothTransforms(true);
+            g.Begin3D(Matrices3D::Screen(W, H));
+            g.PutImageOnQuad(&sheet, Quad::FromRect(3, 2, size, size), c.column, c.row);
+            g.End3D();
+            const uint32_t* p = Screen()->Pixels();
+            int drawn = 0;
+            for (int i = 0; i < W * H; ++i) {
+                if (p[i] != 0) {
+                    ++drawn;
+                    ASSERT_EQ(p[i], c.colour)
+                        << c.what << " at " << size << ", pixel " << i % W << "," << i / W;
+                }
+            }
+            EXPECT_GT(drawn, int(size * size) - 2 * int(size) - 1) << c.what;
+        }
+    }
+}
+
 TEST_F(Screen3D, AdditiveQuadsSaturateAndTwoTexturesModulate) {
     MemoryImage grey = FromPixels(1, 1, {0xFF808080});
     uint32_t* p = Screen()->Pixels();
