@@ -92,7 +92,7 @@ TEST_F(LevelBuilderTest, ObjectsAreStoredAtTheirDrawnSizeAndSeen) {
     EXPECT_EQ(children[3]["rect"], Json::parse("[300, 100, 30, 30]"));
     // Standing on the table: the bottom edge is on the surface.
     EXPECT_EQ(children[2]["rect"][1].get<int>() + children[2]["rect"][3].get<int>(), 300);
-    EXPECT_EQ(f["texts"]["obj_ball_a"], "Ball");
+    EXPECT_EQ(f["texts"]["Level11_ball_a"], "Ball");
     EXPECT_EQ(f["scene"]["properties"][1], Json::parse(R"(["_iMinut", 5])"));
 }
 

@@ -555,7 +555,8 @@ std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& a
         const Json& item = find[i];
         p.picture.Save(outImages / (p.name + ".png"));
         addImage(scene + "_" + p.name, p.name);
-        const std::string textKey = "obj_" + p.name;
+        const std::string textKey =
+            scene + "_" + p.name; // per level: names may repeat with other texts
         if (!texts.contains(textKey)) {
             texts[textKey] = item.value("text", p.name);
         }
