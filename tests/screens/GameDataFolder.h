@@ -415,7 +415,7 @@ inline std::string MakeGameDataFolder(const std::filesystem::path& folder) {
                 "  <SetDefaults path=\"data/sound/\" idprefix=\"SOUND_\"/>\n";
     for (const char* id : {"BTN_CLK", "CARD_FLIP", "DEFEAT", "FIND", "HINT_FULL", "HINT_USE",
                            "LEVELUP", "MISS", "TIMEUP"}) {
-        manifest << "  <Sound id=\"" << id << "\" path=\"click.wav\"/>\n";
+        manifest << "  <Sound id=\"" << id << "\" path=\"click\"/>\n";
     }
     manifest << "</Resources>\n</ResourceManifest>\n";
     return {};
