@@ -466,7 +466,11 @@ EmitterDefinition ReadEmitter(const Reader& r, const Json& j, const std::string&
         }
     }
     if (j.contains("otherFlagBits")) {
-        d.flags |= uint32_t(r.Int(j["otherFlagBits"], field + ".otherFlagBits"));
+        const Json& bits = j["otherFlagBits"];
+        if (!bits.is_number_unsigned() || bits.get<uint64_t>() > 0xFFFFFFFFu) {
+            r.Fail(field + ".otherFlagBits", "must be an unsigned 32-bit number");
+        }
+        d.flags |= bits.get<uint32_t>();
     }
     if (j.contains("particle")) {
         const Json& p = j["particle"];
