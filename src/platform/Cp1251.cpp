@@ -140,4 +140,36 @@ bool Utf8ToCp1251Checked(std::string_view utf8, std::string& out, size_t* badOff
     return true;
 }
 
+bool IsUtf8Text(std::string_view text) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        if (DecodeUtf8(text, pos) < 0)
+            return false;
+    }
+    return true;
+}
+
+std::string Cp1251Lower(std::string_view cp1251) {
+    std::string out(cp1251);
+    for (char& c : out) {
+        uint32_t cp = Cp1251ToUnicode(static_cast<uint8_t>(c));
+        if (cp >= 'A' && cp <= 'Z')
+            cp += 0x20;
+        else if (cp >= 0x0410 && cp <= 0x042F) // А-Я
+            cp += 0x20;
+        else if (cp >= 0x0400 && cp <= 0x040F) // Ё, Ђ, Є, І, Ї, Ў and the others
+            cp += 0x50;
+        else if (cp == 0x0490) // Ґ
+            cp = 0x0491;
+        else
+            continue;
+        c = static_cast<char>(UnicodeToCp1251(cp));
+    }
+    return out;
+}
+
+std::string TerminalText(std::string_view text) {
+    return IsUtf8Text(text) ? std::string(text) : Cp1251ToUtf8(text);
+}
+
 } // namespace Tovo

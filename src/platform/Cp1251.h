@@ -37,4 +37,15 @@ int32_t DecodeUtf8(std::string_view text, size_t& pos);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, uint32_t codePoint);
 
+// True when the text decodes as UTF-8 from start to end (plain ASCII does).
+bool IsUtf8Text(std::string_view text);
+
+// cp1251 text with its ASCII and Cyrillic capitals made small letters, for
+// comparing names without regard to case as Windows does.
+std::string Cp1251Lower(std::string_view cp1251);
+
+// Text for a UTF-8 terminal: valid UTF-8 (file names from the system, ASCII)
+// is kept, anything else is taken as cp1251 (game strings) and converted.
+std::string TerminalText(std::string_view text);
+
 } // namespace Tovo

@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/Cp1251.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
@@ -21,15 +23,17 @@ fs::path EnvFolder(const char* variable, const char* homeRelative) {
     return fs::temp_directory_path(ec) / homeRelative;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
+bool HasHighBytes(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// A file name as cp1251 small letters, whether it is stored in UTF-8 (the
+// usual form on Linux) or as the raw cp1251 bytes of data made on Windows.
+std::string NameKey(std::string_view name) {
+    if (HasHighBytes(name) && IsUtf8Text(name))
+        return Cp1251Lower(Utf8ToCp1251(name));
+    return Cp1251Lower(name);
 }
 
 } // namespace
@@ -103,13 +107,23 @@ fs::path ResolvePathCaseInsensitive(std::string_view path) {
             resolved = std::move(exact);
             continue;
         }
+        // Names from game data are cp1251; the file may carry the same name
+        // in UTF-8.
+        if (HasHighBytes(name) && !IsUtf8Text(name)) {
+            fs::path utf8 = resolved / Cp1251ToUtf8(name);
+            if (fs::exists(utf8, ec)) {
+                resolved = std::move(utf8);
+                continue;
+            }
+        }
+        const std::string key = NameKey(name);
         const fs::path dir = resolved.empty() ? fs::path(".") : resolved;
         bool found = false;
         fs::directory_iterator it(dir, ec);
         if (!ec) {
             for (const fs::directory_entry& entry : it) {
                 const std::string candidate = entry.path().filename().string();
-                if (EqualsIgnoringCase(candidate, name)) {
+                if (NameKey(candidate) == key) {
                     resolved /= candidate;
                     found = true;
                     break;

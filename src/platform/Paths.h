@@ -35,7 +35,9 @@ std::string NormaliseSeparators(std::string_view path);
 
 // Resolves a path written with either separator against the file system. An
 // exact match is returned as it is; otherwise each component is looked up
-// folder by folder, first exactly and then ignoring ASCII letter case. When
+// folder by folder, first exactly, then (for cp1251 names) under its UTF-8
+// form, then ignoring the case of ASCII and Cyrillic letters, with names
+// stored in UTF-8 or as raw cp1251 bytes matching either form. When
 // some component cannot be found, the path with normalised separators is
 // returned unchanged (so callers get their usual "not found" error).
 std::filesystem::path ResolvePathCaseInsensitive(std::string_view path);

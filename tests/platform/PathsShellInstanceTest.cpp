@@ -25,6 +25,32 @@ TEST(Paths, WindowsPathsResolveIgnoringCaseFolderByFolder) {
               root + "/data/missing/x.eff");
 }
 
+TEST(Paths, Cp1251NamesFindFilesNamedInEitherForm) {
+    // "ёлка.png" stored in UTF-8 in one folder and as raw cp1251 bytes in
+    // another; the game asks in cp1251 (or, from the system, in UTF-8).
+    TempFolder folder;
+    const std::string root = folder.Path().string();
+    const auto utf8File = folder.Write("u/\xD1\x91\xD0\xBB\xD0\xBA\xD0\xB0.png", "u");
+    const auto rawFile = folder.Write("Raw/\xB8\xEB\xEA\xE0.png", "r");
+    const struct Case {
+        const char* what;
+        std::string path;
+        std::filesystem::path expected;
+    } cases[] = {
+        {"cp1251 to a UTF-8 name", root + "\\u\\\xB8\xEB\xEA\xE0.png", utf8File},
+        // "ЁЛКА.PNG"
+        {"cp1251 capitals to a UTF-8 name", root + "\\U\\\xA8\xCB\xCA\xC0.PNG", utf8File},
+        {"cp1251 to a raw name", root + "\\raw\\\xB8\xEB\xEA\xE0.png", rawFile},
+        {"cp1251 capitals to a raw name", root + "\\raw\\\xA8\xCB\xCA\xC0.png", rawFile},
+        {"UTF-8 to a raw name", root + "/raw/\xD1\x91\xD0\xBB\xD0\xBA\xD0\xB0.png", rawFile},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolvePathCaseInsensitive(c.path), c.expected) << c.what;
+    // "елка.png" (е, not ё) is another name.
+    EXPECT_EQ(ResolvePathCaseInsensitive(root + "/u/\xE5\xEB\xEA\xE0.png").string(),
+              root + "/u/\xE5\xEB\xEA\xE0.png");
+}
+
 TEST(Paths, FreeTextBecomesOneSafeFolderName) {
     const std::pair<const char*, const char*> cases[] = {
         {"Tovo", "Tovo"}, {"../etc", "_._etc"},   {"a/b\\c", "a_b_c"},

@@ -68,6 +68,22 @@ TEST(Cp1251, MalformedUtf8IsRejected) {
     }
 }
 
+TEST(Cp1251, LowerCaseAndTerminalText) {
+    // "ЁЛКА Ґ Ї Ђ Z" -> "ёлка ґ ї ђ z"; punctuation and the euro sign stay.
+    EXPECT_EQ(Cp1251Lower("\xA8\xCB\xCA\xC0 \xA5 \xAF \x80 Z\x88!"),
+              "\xB8\xEB\xEA\xE0 \xB4 \xBF \x90 z\x88!");
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"\xB8\xEB\xEA\xE0", "\xD1\x91\xD0\xBB\xD0\xBA\xD0\xB0"}, // cp1251 "ёлка"
+        {"\xD1\x91\xD0\xBB\xD0\xBA\xD0\xB0", "\xD1\x91\xD0\xBB\xD0\xBA\xD0\xB0"}, // UTF-8 already
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TerminalText(c.in), c.out) << c.in;
+}
+
 TEST(VirtualKeys, SdlKeysMapToClassicCodes) {
     const std::pair<int, int> cases[] = {
         {SDLK_BACKSPACE, 8}, {SDLK_TAB, 9},       {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13},

@@ -1,5 +1,6 @@
 #include "PakTool.h"
 
+#include "platform/Cp1251.h"
 #include "resources/PakInterface.h"
 #include "resources/PakWriter.h"
 
@@ -128,7 +129,7 @@ bool ListPack(const fs::path& pack, std::ostream& out, std::string& error) {
         if (const std::tm* utc = std::gmtime(&t))
             tm = *utc;
         out << std::setw(10) << entry->size << "  " << std::put_time(&tm, "%Y-%m-%d %H:%M:%S")
-            << "  " << entry->name << '\n';
+            << "  " << TerminalText(entry->name) << '\n';
     }
     out << entries.size() << (entries.size() == 1 ? " file\n" : " files\n");
     return true;

@@ -2,6 +2,7 @@
 
 #include "graphics/MemoryImage.h"
 #include "graphics/fonts/FontFiles.h"
+#include "platform/Cp1251.h"
 #include "resources/ImageLoader.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ SharedImageHandle DefaultAcquireImage(const std::string& path, bool& isNew) {
 }
 
 void DefaultReportError(const std::string& message) {
-    std::cerr << message << std::endl;
+    std::cerr << TerminalText(message) << std::endl;
 }
 
 std::mutex& ServicesMutex() {
