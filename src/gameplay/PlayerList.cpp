@@ -118,6 +118,9 @@ void PlayerList::ClearPlayers() {
     SavePlayers();
     records_.clear();
     current_.reset();
+    // The file keeps the players: nothing done after this (a screen released
+    // late at shutdown) may write the emptied list over it.
+    path_.clear();
 }
 
 void PlayerList::SaveIfBacked() {

@@ -51,7 +51,8 @@ public:
     // False when there is no path, writing failed, or the file there must not
     // be overwritten (see LoadPlayers).
     bool SavePlayers();
-    // SavePlayers, then empties the list (application shutdown).
+    // SavePlayers, then empties the list and forgets the path (application
+    // shutdown), so that later saves cannot empty the file.
     void ClearPlayers();
 
     // First record whose name equals `name` byte for byte.

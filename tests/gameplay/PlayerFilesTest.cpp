@@ -255,6 +255,9 @@ TEST_F(PlayerFilesTest, StartUpTakesTheCurrentPlayersOptionsWithoutAcceleration)
     ClearPlayers();
     EXPECT_EQ(CurrentPlayer(), nullptr);
     EXPECT_FALSE(RecordBestTime(0, 0, 1));
+    // Nothing after shutdown writes the emptied list over the file.
+    EXPECT_FALSE(SaveCurrentPlayer());
+    SelectPlayer("One");
     EXPECT_EQ(Reloaded().Count(), 3u);
 }
 
