@@ -84,7 +84,7 @@ TEST_F(DataCheckTest, AnObjectToFindThatIsFullyCoveredIsReported) {
 }
 
 TEST_F(DataCheckTest, AnOddNumberOfCardsAndAMissingTimeLimitAreReported) {
-    EditScene("scenes/LevelBonus12.json", [](SceneCompiler::Json& level) {
+    EditScene("scenes/LevelBonus14.json", [](SceneCompiler::Json& level) {
         for (auto& p : level["properties"]) {
             if (p[0] == "_iNumQuad") {
                 p[1] = "11";
