@@ -220,7 +220,39 @@ TEST_F(ImageFontTest, ScaledStripKeepsColourOrTurnsWhite) {
         ASSERT_NE(strip, nullptr);
         const Rect& r = target.blits[0].sourceRect;
         EXPECT_EQ(r, Rect(0, 0, 15, 15));
-        EXPECT_EQ(strip->PixelAt(r.x + 7, r.y + 7), white ? 0x80FFFFFFu : 0x80FF2000u);
+        // The stretch blends onto the transparent strip with weight 255:
+        // (255 * 255) >> 8 = 0xFE, (0x20 * 255) >> 8 = 0x1F.
+        EXPECT_EQ(strip->PixelAt(r.x + 7, r.y + 7), white ? 0x80FFFFFFu : 0x80FE1F00u);
+    }
+}
+
+TEST_F(ImageFontTest, ScaledGlyphsAreStretchedLikeAnyImage) {
+    // A glyph with a pattern of colours and alphas, enlarged and reduced.
+    MemoryImage* sheet = AddImage("pattern.png", 40, 10);
+    uint32_t* px = sheet->Pixels();
+    for (int i = 0; i < 400; ++i)
+        px[i] = uint32_t((i * 37) % 256) << 24 | uint32_t(i * 2654435761u) >> 8;
+    sheet->MarkPixelsChanged();
+    auto font = Load("LayerSetImage Face 'pattern.png';");
+    ASSERT_TRUE(font->IsLoaded());
+    for (double scale : {1.7, 0.6}) {
+        font->ChangeScale(scale);
+        RecordingImage target(100, 100);
+        Graphics g(&target);
+        font->RenderText(g, 0, 20, "A", Color::White, g.ClipRect());
+        ASSERT_EQ(target.blits.size(), 1u);
+        auto* strip = dynamic_cast<MemoryImage*>(target.blits[0].source);
+        ASSERT_NE(strip, nullptr);
+        const Rect r = target.blits[0].sourceRect;
+
+        MemoryImage expected(r.width, r.height);
+        expected.ZeroPixels();
+        Graphics stretch(&expected);
+        stretch.PutImageStretched(sheet, Rect(0, 0, r.width, r.height), Rect(0, 0, 10, 10));
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x)
+                ASSERT_EQ(strip->PixelAt(r.x + x, r.y + y), expected.PixelAt(x, y))
+                    << "scale " << scale << " at " << x << "," << y;
     }
 }
 
