@@ -7,6 +7,9 @@
 #include "scene/SceneArchive.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -87,9 +90,17 @@ const std::vector<std::string>& Effects() {
     return effects;
 }
 
+// The game's decimal reading: leading blanks, a sign, digits up to the first
+// other character; clamped to the 32-bit range.
 int LeadingInt(const std::string& text) {
-    return std::atoi(text.c_str());
+    const long long v = std::strtoll(text.c_str(), nullptr, 10);
+    return int(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
 }
+
+// Counts in data beyond these are reported instead of walked through.
+constexpr int kMaxLocations = 99;
+constexpr int kMaxLevels = 99;
+constexpr int kMaxCards = 256;
 
 std::string Property(const ArchiveRecord& r, const std::string& key) {
     for (const auto& p : r.properties) {
@@ -292,8 +303,17 @@ private:
             return;
         }
         const int locations = LeadingInt(locationsText);
+        if (locations > kMaxLocations) {
+            Report("scene \"Main\"", "\"_iNumLocations\" is " + locationsText + "; at most " +
+                                         std::to_string(kMaxLocations) + " are checked");
+            return;
+        }
         for (int l = 1; l <= locations; ++l) {
             const int levels = LeadingInt(Property(main->second, "_iNumLev" + std::to_string(l)));
+            if (levels > kMaxLevels) {
+                Report("scene \"Main\"", "\"_iNumLev" + std::to_string(l) + "\" is too large");
+                continue;
+            }
             if (levels <= 0) {
                 Report("scene \"Main\"",
                        "\"_iNumLev" + std::to_string(l) + "\" is missing or not positive");
@@ -395,6 +415,13 @@ private:
     void CheckVisible(const std::string& place, const DrawnList& drawn, size_t index) {
         const auto& self = drawn[index];
         const ObjQuad& q = self.record->quad;
+        // Corners far off the screen (or not numbers) show nothing; checking
+        // them first keeps the conversions below in range.
+        if (!std::isfinite(q[0]) || !std::isfinite(q[1]) || std::abs(q[0]) > 1e6f ||
+            std::abs(q[1]) > 1e6f) {
+            Report(place, "lies far outside the screen");
+            return;
+        }
         const int x0 = int(q[0]), y0 = int(q[1]);
         const int w = self.image->width, h = self.image->height;
         int64_t opaque = 0, visible = 0;
@@ -420,8 +447,13 @@ private:
                         sy >= o[1] + oh) {
                         continue;
                     }
-                    const int ix = int((sx - o[0]) * over.image->width / ow);
-                    const int iy = int((sy - o[1]) * over.image->height / oh);
+                    const float fx = (sx - o[0]) * over.image->width / ow;
+                    const float fy = (sy - o[1]) * over.image->height / oh;
+                    if (!(fx >= 0 && fy >= 0 && fx < over.image->width &&
+                          fy < over.image->height)) {
+                        continue;
+                    }
+                    const int ix = int(fx), iy = int(fy);
                     if (ix >= 0 && iy >= 0 && ix < over.image->width && iy < over.image->height) {
                         covered =
                             (over.image->pixels[size_t(iy) * over.image->width + ix] >> 24) >= 250;
@@ -465,7 +497,7 @@ private:
                 Report(place, "\"_iNumType\" is " + std::to_string(types) +
                                   "; there are 8 card faces (card1 .. card8)");
             }
-            for (int i = 0; i < n; ++i) {
+            for (int i = 0; i < std::min(n, kMaxCards); ++i) {
                 if (!find("card" + std::to_string(i))) {
                     Report(place, "has no object \"card" + std::to_string(i) + "\" for card " +
                                       std::to_string(i + 1));
