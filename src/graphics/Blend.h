@@ -106,16 +106,17 @@ struct PixelOp {
     inline uint32_t Apply(uint32_t d, uint32_t s) const {
         uint32_t sa = s >> 24;
         if (mode == BlendAdditive) {
+            // The tint scales the source channel first, then its alpha does.
             uint32_t r = R(s), g = G(s), b = B(s);
-            if (sourceHasAlpha) {
-                r = (r * sa) >> 8;
-                g = (g * sa) >> 8;
-                b = (b * sa) >> 8;
-            }
             if (!white) {
                 r = (r * kr) >> 8;
                 g = (g * kg) >> 8;
                 b = (b * kb) >> 8;
+            }
+            if (sourceHasAlpha) {
+                r = (r * sa) >> 8;
+                g = (g * sa) >> 8;
+                b = (b * sa) >> 8;
             }
             return AddSat(d, r, g, b);
         }

@@ -72,6 +72,15 @@ TEST(SoftwareBlit, TintedAndAdditiveBlends) {
     dst = Filled(1, 1, 0x40000000);
     dst.PaintImage(&opaque, 0, 0, Rect(0, 0, 1, 1), Color(255, 0, 0, 255), BlendAdditive);
     EXPECT_EQ(dst.pixels[0], 0x400F0000u) << "target alpha kept, (16 255) >> 8 added";
+
+    // A tint scales the source before its alpha does: white at alpha 255 in
+    // an image with partial alpha, tinted (2, 2, 2): (255 2) >> 8 = 1, then
+    // (1 255) >> 8 = 0; alpha first would give 1.
+    MemoryImage partial = FromPixels(2, 1, {0xFFFFFFFF, 0x80FFFFFF});
+    ASSERT_TRUE(partial.HasAlpha);
+    dst = Filled(1, 1, 0xFF000000);
+    dst.PaintImage(&partial, 0, 0, Rect(0, 0, 1, 1), Color(2, 2, 2), BlendAdditive);
+    EXPECT_EQ(dst.pixels[0], 0xFF000000u);
 }
 
 TEST(SoftwareBlit, BlitsAreClippedToBothImages) {
