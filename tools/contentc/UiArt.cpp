@@ -370,6 +370,16 @@ void DrawInterface(const Json& recipe, const std::filesystem::path& assetFolder,
         } else {
             throw ContentError(where + ": unknown interface kind \"" + kind + "\"");
         }
+        if (item.contains("file")) {
+            // Pictures the game opens by file name (the splashes) get no
+            // image-table record.
+            const std::string file = item["file"].get<std::string>();
+            if (file.empty() || file.find("..") != std::string::npos || file[0] == '/') {
+                throw ContentError(where + ": \"file\" must be a path inside the data folder");
+            }
+            out.Save(dataFolder / (file + ".png"));
+            continue;
+        }
         out.Save(dataFolder / "data" / "img" / folder / (name + ".png"));
         images.push_back({{"key", item.value("key", name)},
                           {"path", "data\\img\\" + folder + "\\" + name + ".png"},

@@ -325,6 +325,8 @@ private:
                     Report("text table",
                            "text \"" + text + "\" (name of level " + suffix + ") is missing");
                 }
+                const std::string hero = "hero_" + std::to_string(l) + std::to_string(n - 1);
+                ImageLoads(hero, "map picture of level " + suffix);
                 if (scenes.count("Level" + suffix)) {
                     CheckHiddenObjectLevel("Level" + suffix);
                 } else if (scenes.count("LevelBonus" + suffix)) {
@@ -575,6 +577,12 @@ private:
             std::error_code ec;
             if (!std::filesystem::exists(path) || std::filesystem::file_size(path, ec) == 0) {
                 Report("data/effect/" + effect + ".eff", "the effect file is missing or empty");
+            }
+        }
+        for (const char* splash : {"splash1", "splash2"}) {
+            const std::string name = std::string("data/splash/") + splash;
+            if (!LoadImageFile(name, true)) {
+                Report(name, "the splash picture is missing or cannot be loaded");
             }
         }
         for (const char* song : {"menu", "music1", "music2", "music3"}) {
