@@ -268,15 +268,8 @@ Widget* GameApp::GetScreen(int type) const {
 
 void GameApp::ChangeScreen(int type, int removeType, int param) {
     if (!fade) {
-        // Without the fade overlay the switch happens at once, inside the
-        // handler that asked for it, which may belong to the old screen: that
-        // screen is deleted after the update.
-        if (Widget* old = GetScreen(removeType)) {
-            widgetManager->Detach(old);
-            DeleteWidgetLater(old);
-            screens[removeType] = nullptr;
-        }
-        ShowScreen(type, -1, param);
+        // Without the fade overlay the switch happens at once.
+        ShowScreen(type, removeType, param);
         return;
     }
     widgetManager->MoveToFront(fade);
@@ -285,8 +278,11 @@ void GameApp::ChangeScreen(int type, int removeType, int param) {
 
 void GameApp::ShowScreen(int type, int removeType, int param) {
     if (removeType >= 0 && removeType < kScreenSlots && screens[removeType]) {
+        // The screen may be the one whose handler asked for this change (a
+        // change without the fade runs at once): it is deleted after the
+        // update, when no handler of it runs any more.
         widgetManager->Detach(screens[removeType]);
-        delete screens[removeType];
+        DeleteWidgetLater(screens[removeType]);
         screens[removeType] = nullptr;
     }
     if (type == SCREEN_QUIT) {
