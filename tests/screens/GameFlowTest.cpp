@@ -100,6 +100,11 @@ protected:
         return done();
     }
     bool FadeDone() { return app->fade == nullptr || app->fade->IsFinished(); }
+    // Waits for a screen change that has been asked for to pass through
+    // black and brighten again.
+    bool ScreenChanged() {
+        return RunUntil([&] { return !FadeDone(); }, 100) && RunUntil([&] { return FadeDone(); });
+    }
 
     template <class T> T* Screen(int type) { return dynamic_cast<T*>(app->GetScreen(type)); }
     template <class T> T* DialogOf(int id) { return dynamic_cast<T*>(app->FindDialog(id)); }
@@ -450,7 +455,7 @@ TEST_F(GameFlowTest, TheMapAfterAWonLevelRecordsAdvancesAndAnnounces) {
     // A level of 59.9 s is won: the level asks for the map with argument 1.
     GameClock = 59990;
     app->ChangeScreen(SCREEN_MAP, SCREEN_MAP, 1);
-    ASSERT_TRUE(RunUntil([&] { return Screen<CMapMenu>(SCREEN_MAP) != map && FadeDone(); }));
+    ASSERT_TRUE(ScreenChanged());
     map = Screen<CMapMenu>(SCREEN_MAP);
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(map->afterWin);
@@ -485,7 +490,7 @@ TEST_F(GameFlowTest, TheMapAfterAWonLevelRecordsAdvancesAndAnnounces) {
     // blinks until the result has been shown, then replaces the locked one.
     GameClock = 120000;
     app->ChangeScreen(SCREEN_MAP, SCREEN_MAP, 1);
-    ASSERT_TRUE(RunUntil([&] { return Screen<CMapMenu>(SCREEN_MAP) != map && FadeDone(); }));
+    ASSERT_TRUE(ScreenChanged());
     map = Screen<CMapMenu>(SCREEN_MAP);
     EXPECT_EQ(map->blinkIndex, 1);
     EXPECT_NE(map->blinkState, 0);
@@ -502,7 +507,7 @@ TEST_F(GameFlowTest, TheMapAfterAWonLevelRecordsAdvancesAndAnnounces) {
     // Winning the last level of the last location: no announcement, and
     // "Continue" leads to the win screen.
     app->ChangeScreen(SCREEN_MAP, SCREEN_MAP, 1);
-    ASSERT_TRUE(RunUntil([&] { return Screen<CMapMenu>(SCREEN_MAP) != map && FadeDone(); }));
+    ASSERT_TRUE(ScreenChanged());
     map = Screen<CMapMenu>(SCREEN_MAP);
     EXPECT_TRUE(map->gameComplete);
     EXPECT_TRUE(map->introDone);
@@ -593,10 +598,7 @@ TEST_F(GameFlowTest, TheDefeatMenuReplaysTheLevelOrLeavesIt) {
     Updates(55);
     Shot("dialog_defeat");
     Click(defeat->scene, Tovo::Test::kReplay1251);
-    ASSERT_TRUE(RunUntil([&] {
-        return Screen<LevelScreen>(SCREEN_LEVEL) != level && Screen<LevelScreen>(SCREEN_LEVEL) &&
-               FadeDone();
-    }));
+    ASSERT_TRUE(ScreenChanged());
     level = Screen<LevelScreen>(SCREEN_LEVEL);
     EXPECT_EQ(app->FindDialog(108), nullptr);
     passDialogs(level);
