@@ -17,12 +17,6 @@ CGame* CurrentGame = nullptr;
 
 namespace {
 
-void PlaySound(int id) {
-    if (gAppBase != nullptr) {
-        gAppBase->PlaySoundEffect(id);
-    }
-}
-
 // Values of "_sTypeFind".
 constexpr char kByList[] = "by list";
 constexpr char kByType[] = "by type";

@@ -186,12 +186,7 @@ bool CGame::TryFindAt(float x, float y) {
         if (InFlight(entry)) {
             continue;
         }
-        bool hit = false;
-        if (entry->vertexShape) {
-            hit = QuadContains(entry->quad, x, y);
-        } else if (entry->visible) {
-            hit = PixelHit(entry->image, x - entry->quad[0], y - entry->quad[1]);
-        }
+        const bool hit = entry->Hit(x, y);
         if (hit) {
             OnObjectFound(i);
             misclickWindow.remaining = 0.0f;

@@ -30,12 +30,6 @@ std::string& TypedBuffer() {
     return buffer;
 }
 
-void PlaySound(int id) {
-    if (gAppBase != nullptr) {
-        gAppBase->PlaySoundEffect(id);
-    }
-}
-
 } // namespace
 
 void LevelScreen::DetachDialog(Dialog* dialog) {
@@ -47,6 +41,12 @@ void LevelScreen::DetachDialog(Dialog* dialog) {
     } else if (auto* tutor = dynamic_cast<CDialogTutor*>(dialog);
                tutor != nullptr && tutor->level == this) {
         tutor->level = nullptr;
+    }
+}
+
+void LevelScreen::PlaySound(int id) {
+    if (gAppBase != nullptr) {
+        gAppBase->PlaySoundEffect(id);
     }
 }
 
@@ -106,9 +106,9 @@ LevelScreen::~LevelScreen() {
     // Dialogs outliving the screen (a pause menu still fading out while the
     // screen change removes the level) must not call back into it.
     if (gAppBase != nullptr) {
-        DetachDialog(gAppBase->FindDialog(107));
-        DetachDialog(gAppBase->FindDialog(108));
-        DetachDialog(gAppBase->FindDialog(111));
+        DetachDialog(gAppBase->FindDialog(kGoalDialogId));
+        DetachDialog(gAppBase->FindDialog(kGameMenuDialogId));
+        DetachDialog(gAppBase->FindDialog(kTutorialDialogId));
     }
 }
 
@@ -323,7 +323,7 @@ void LevelScreen::OpenTaskDialog(bool offerTutorial) {
         dialogState = DialogClosed;
         return;
     }
-    auto* dialog = new CDialogGame("dlgGame", 107, this, this, taskText);
+    auto* dialog = new CDialogGame("dlgGame", kGoalDialogId, this, this, taskText);
     dialog->offerTutorial = offerTutorial;
     dialog->Show();
 }
@@ -332,14 +332,14 @@ void LevelScreen::OpenGameMenu() {
     if (!SceneExists("dlgGameMenu")) {
         return;
     }
-    (new CDialogGameMenu("dlgGameMenu", 108, this, this))->Show();
+    (new CDialogGameMenu("dlgGameMenu", kGameMenuDialogId, this, this))->Show();
 }
 
 void LevelScreen::OpenDefeatMenu() {
     if (!SceneExists("dlgDefeatMenu")) {
         return;
     }
-    (new CDialogGameMenu("dlgDefeatMenu", 108, this, this))->Show();
+    (new CDialogGameMenu("dlgDefeatMenu", kGameMenuDialogId, this, this))->Show();
 }
 
 // ---- Input ------------------------------------------------------------------

@@ -70,6 +70,12 @@ public:
     // 0: the goal dialog has not been shown yet; 1: a dialog is open; 2: running.
     enum DialogState : uint8_t { DialogPending = 0, DialogOpen = 1, DialogClosed = 2 };
 
+    // Registry ids of the level dialogs and of the options dialog.
+    static constexpr int kGoalDialogId = 107;
+    static constexpr int kGameMenuDialogId = 108;
+    static constexpr int kOptionsDialogId = 103;
+    static constexpr int kTutorialDialogId = 111;
+
     static constexpr int kBannerWidth = 800;
     static constexpr int kBannerHeight = 130;
 
@@ -166,6 +172,9 @@ protected:
     // clock and plays the location's music.
     void ResetLevel();
     void StartLevel();
+
+    // One-shot sound effect through the application.
+    static void PlaySound(int id);
 
     // Steps of TickPlay.
     void TickStartDelay() { startDelay.Tick(); }

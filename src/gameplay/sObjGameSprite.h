@@ -14,8 +14,9 @@ public:
 
     void Load() override;
 
-    // Whether a point inside the object (relative to its first corner) hits
-    // its image: a pixel test, or the corner quad for a vertex shape.
+    // Whether a screen point hits the object: inside the corner quad for a
+    // vertex shape (hidden or not), else on a non-transparent pixel of the
+    // image of a visible object.
     bool Hit(float x, float y) const;
 
     std::string displayName;

@@ -51,7 +51,8 @@ void CDialogGame::OnFadeOutDone(std::string) {
     if (scene == nullptr || !SceneExists(scene)) {
         return;
     }
-    auto* tutor = new CDialogTutor(scene, 111, openingLevel, openingLevel);
+    auto* tutor =
+        new CDialogTutor(scene, LevelScreen::kTutorialDialogId, openingLevel, openingLevel);
     tutor->backdropMax = 0;
     tutor->Show();
 }

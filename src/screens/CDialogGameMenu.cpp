@@ -46,7 +46,7 @@ void CDialogGameMenu::OnClick(std::string name) {
         if (gAppBase != nullptr) {
             gAppBase->PlaySoundEffect(SOUND_BTN_CLK);
         }
-        (new CDialogOptions("dlgOptions", 103, this))->Show();
+        (new CDialogOptions("dlgOptions", LevelScreen::kOptionsDialogId, this))->Show();
         return;
     }
     CBaseDialog::OnClick(name);
