@@ -111,12 +111,22 @@ TEST_F(DataCheckTest, MissingScenesObjectsAndSoundsAreNamed) {
         }
     });
     Write(folder / "data/sound/find.wav", {'R', 'I', 'F', 'F'});
+    // The sound manager adds the extension itself: a manifest path that has
+    // one names a file that does not exist.
+    std::ifstream in(folder / "data/data.xml");
+    std::string manifest{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string miss = "path=\"miss\"";
+    ASSERT_NE(manifest.find(miss), std::string::npos);
+    manifest.replace(manifest.find(miss), miss.size(), "path=\"miss.wav\"");
+    std::ofstream(folder / "data/data.xml", std::ios::trunc) << manifest;
     const std::string problems = Problems();
     EXPECT_NE(problems.find("scene \"mnMainMenu\": has no object \"btnCredits\""),
               std::string::npos)
         << problems;
     EXPECT_NE(problems.find("SOUND_FIND: sound \"data/sound/find.wav\" cannot be decoded"),
               std::string::npos)
+        << problems;
+    EXPECT_NE(problems.find("SOUND_MISS: no sound file \"data/sound/miss.wav\""), std::string::npos)
         << problems;
 }
 

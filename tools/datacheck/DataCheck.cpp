@@ -554,21 +554,42 @@ private:
 
     void CheckResourceFile(const ResourceManager::BaseRes& res) {
         const std::string place = "data/data.xml: " + res.id;
-        std::vector<uint8_t> bytes;
-        if (!ReadAll(res.path, bytes)) {
-            Report(place, "file \"" + res.path + "\" is missing");
+        if (res.type != ResourceManager::ResSound) {
+            std::vector<uint8_t> bytes;
+            if (!ReadAll(res.path, bytes)) {
+                Report(place, "file \"" + res.path + "\" is missing");
+            }
             return;
         }
-        if (res.type == ResourceManager::ResSound) {
-            std::string error;
-            const std::string ext = std::filesystem::path(res.path).extension().string();
-            const bool ok = ext == ".ogg"
-                                ? DecodeOgg(bytes.data(), bytes.size(), &error).has_value()
-                                : ParseWav(bytes.data(), bytes.size(), &error).has_value();
-            if (!ok) {
-                Report(place, "sound \"" + res.path + "\" cannot be decoded: " + error);
+        // The sound manager adds the extension itself and takes the first
+        // file that decodes, in this order.
+        struct Source {
+            const char* extension;
+            bool (*decodes)(const std::vector<uint8_t>&, std::string*);
+        };
+        static const Source sources[] = {
+            {".wav", [](const std::vector<uint8_t>& b,
+                        std::string* e) { return ParseWav(b.data(), b.size(), e).has_value(); }},
+            {".mp3", [](const std::vector<uint8_t>& b,
+                        std::string* e) { return DecodeMp3(b.data(), b.size(), e).has_value(); }},
+            {".ogg", [](const std::vector<uint8_t>& b,
+                        std::string* e) { return DecodeOgg(b.data(), b.size(), e).has_value(); }},
+            {".au", [](const std::vector<uint8_t>& b,
+                       std::string* e) { return ParseAu(b.data(), b.size(), e).has_value(); }},
+        };
+        std::string problem = "no sound file \"" + res.path + "\" with .wav, .mp3, .ogg or .au";
+        for (const Source& source : sources) {
+            std::vector<uint8_t> bytes;
+            if (!ReadAll(res.path + source.extension, bytes)) {
+                continue;
             }
+            std::string error;
+            if (source.decodes(bytes, &error)) {
+                return;
+            }
+            problem = "sound \"" + res.path + source.extension + "\" cannot be decoded: " + error;
         }
+        Report(place, problem);
     }
 
     void CheckEffectsAndMusic() {
