@@ -21,6 +21,16 @@ constexpr int kPauseShadeMax = 128;
 constexpr int kHomeBrightness = 255;
 constexpr int kAwayBrightness = 150;
 
+// Truncation toward zero that stays defined for corners read from level data
+// (not-a-number gives 0, huge values are held to a billion so that the
+// frame arithmetic cannot overflow).
+int Truncate(float v) {
+    if (!(v == v)) {
+        return 0;
+    }
+    return int(std::clamp(v, -1.0e9f, 1.0e9f));
+}
+
 Quad ToQuad(const ObjQuad& q) {
     return Quad(q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7]);
 }
@@ -52,12 +62,6 @@ private:
     int savedRows;
 };
 
-void PlaySound(int id) {
-    if (gAppBase) {
-        gAppBase->PlaySoundEffect(id);
-    }
-}
-
 } // namespace
 
 CGameBonus::CGameBonus(const std::string& levelName)
@@ -80,9 +84,6 @@ CGameBonus::CGameBonus(const std::string& levelName)
     if (tileCount <= 0) {
         // Without tiles the level counts as solved at its first running tick.
         std::fprintf(stderr, "Bonus level \"%s\": no \"_iNumQuad\"\n", levelName.c_str());
-    }
-    if (taskText.empty()) {
-        taskText = GetText(GetProperty(*root, "_keyText"));
     }
     if (kind != BonusKind::Card) {
         pictureObject = Find("sprGame");
@@ -259,10 +260,11 @@ void CGameBonus::PaintTiles(Graphics& g) {
     }
     if (board.selected >= 0) {
         const BonusTile& tile = board.tiles[size_t(board.selected)];
-        const int x0 = int(tile.quad[0]);
-        const int y0 = int(tile.quad[1]);
+        const int x0 = Truncate(tile.quad[0]);
+        const int y0 = Truncate(tile.quad[1]);
         g.SetCurrentColorARGB(255, 200, 200, 20);
-        g.FillArea3D(x0 - 3, y0 - 3, int(tile.quad[2]) - x0 + 8, int(tile.quad[7]) - y0 + 8);
+        g.FillArea3D(x0 - 3, y0 - 3, Truncate(tile.quad[2]) - x0 + 8,
+                     Truncate(tile.quad[7]) - y0 + 8);
         PaintTile(g, tile, kHomeBrightness);
     }
     for (const int i : {board.swappedA, board.swappedB}) {
