@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build play play-packed datacheck test bench fuzz format clean
+.PHONY: all deps configure build play play-packed datacheck effect-previews test bench fuzz format clean
 
 all: build
 
@@ -33,6 +33,16 @@ play-packed: build
 # Checks the built demo data folder.
 datacheck: build
 	@$(BUILD_DIR)/tools/datacheck/datacheck $(BUILD_DIR)/demo
+
+# Contact sheets of every demo effect (after 10, 40 and 100 updates).
+effect-previews: build
+	@mkdir -p $(BUILD_DIR)/effect-previews
+	@for f in content/effects/*.json; do \
+	  n=$$(basename $$f .json); [ $$n = textures ] && continue; \
+	  $(BUILD_DIR)/tools/effectpreview/effectpreview --textures $(BUILD_DIR)/demo/data/effect \
+	    --sheet 10,40,100 $$f $(BUILD_DIR)/effect-previews/$$n.png || exit 1; \
+	done
+	@echo "Effect previews are in $(BUILD_DIR)/effect-previews/"
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
