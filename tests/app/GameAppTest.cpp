@@ -17,15 +17,12 @@ public:
     ScreenTestApp() { SetSettingsStore(std::make_unique<SettingsStore>()); }
     Widget* CreateScreen(int type, int param, int* typeOut) override {
         *typeOut = type;
-        if (type == SCREEN_LEVEL && !levelExists)
-            *typeOut = SCREEN_MAIN_MENU;
         ++created[*typeOut];
         lastParam = param;
         auto* w = new ProbeWidget();
         w->destroyed = &destroyed[*typeOut];
         return w;
     }
-    bool levelExists = true;
     std::map<int, int> created;
     std::map<int, bool> destroyed;
     int lastParam = -1;
