@@ -1,6 +1,7 @@
 #include "DataCheck.h"
 
 #include "audio/SoundDecoders.h"
+#include "gameplay/EffectFile.h"
 #include "resources/ImageLoader.h"
 #include "resources/manager/ResourceManager.h"
 #include "scene/ArchiveFormat.h"
@@ -595,9 +596,24 @@ private:
     void CheckEffectsAndMusic() {
         for (const std::string& effect : Effects()) {
             const auto path = folder / "data" / "effect" / (effect + ".eff");
-            std::error_code ec;
-            if (!std::filesystem::exists(path) || std::filesystem::file_size(path, ec) == 0) {
-                Report("data/effect/" + effect + ".eff", "the effect file is missing or empty");
+            const std::string place = "data/effect/" + effect + ".eff";
+            std::vector<uint8_t> bytes;
+            if (!ReadAll(path, bytes) || bytes.empty()) {
+                Report(place, "the effect file is missing or empty");
+                continue;
+            }
+            EffectFile file;
+            std::string error;
+            if (!ParseEffectFile(bytes, file, error)) {
+                Report(place, "the effect cannot be read: " + error);
+                continue;
+            }
+            // Particles draw the image-table image named by each texture.
+            for (const EmitterDefinition& definition : file.definitions) {
+                const std::string key = TextureKeyFromPath(definition.TexturePath());
+                if (!key.empty()) {
+                    ImageLoads(key, place + " (particle texture)");
+                }
             }
         }
         for (const char* splash : {"splash1", "splash2"}) {
