@@ -60,8 +60,13 @@ TEST_F(DataCheckTest, TheDemoDataPasses) {
 
 TEST_F(DataCheckTest, AMissingEffectIsNamed) {
     std::filesystem::remove(folder / "data/effect/fw2.eff");
-    EXPECT_NE(Problems().find("data/effect/fw2.eff: the effect file is missing"),
-              std::string::npos);
+    auto cut = Read(folder / "data/effect/fw1.eff");
+    cut.resize(20);
+    Write(folder / "data/effect/fw1.eff", cut);
+    const std::string problems = Problems();
+    EXPECT_NE(problems.find("data/effect/fw2.eff: the effect file is missing"), std::string::npos);
+    EXPECT_NE(problems.find("data/effect/fw1.eff: the effect cannot be read"), std::string::npos)
+        << problems;
 }
 
 TEST_F(DataCheckTest, ACutTextTableIsReported) {
