@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include "platform/Cp1251.h"
 #include "platform/WindowMessages.h"
 
 #include <SDL.h>
@@ -49,7 +50,10 @@ bool MessageBoxesSilent() {
 }
 
 int ShowMessageBox(const std::string& text, const std::string& caption, int flags, void* window) {
-    std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+    // Game strings are cp1251; the terminal and SDL's boxes take UTF-8.
+    const std::string shownText = TerminalText(text);
+    const std::string shownCaption = TerminalText(caption);
+    std::fprintf(stderr, "[%s] %s\n", shownCaption.c_str(), shownText.c_str());
     std::fflush(stderr);
     MessageBoxHandler handler;
     {
@@ -81,8 +85,8 @@ int ShowMessageBox(const std::string& text, const std::string& caption, int flag
     SDL_MessageBoxData data{};
     data.flags = (flags & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     data.window = static_cast<SDL_Window*>(window);
-    data.title = caption.c_str();
-    data.message = text.c_str();
+    data.title = shownCaption.c_str();
+    data.message = shownText.c_str();
     data.numbuttons = count;
     data.buttons = buttons;
     int answer = -1;

@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
+#include "platform/MessageBox.h"
 #include "platform/VirtualKeys.h"
 
 #include <SDL_keycode.h>
@@ -82,6 +83,15 @@ TEST(Cp1251, LowerCaseAndTerminalText) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(TerminalText(c.in), c.out) << c.in;
+}
+
+TEST(Cp1251, MessageBoxesLogGameTextAsUtf8) {
+    // "Не найдено" in cp1251, as scene data carries it; ASCII stays as it is.
+    const std::string cp1251 = "\xcd\xe5 \xed\xe0\xe9\xe4\xe5\xed\xee";
+    testing::internal::CaptureStderr();
+    ShowMessageBox(cp1251, "Error", 0, nullptr);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(logged, "[Error] \u041d\u0435 \u043d\u0430\u0439\u0434\u0435\u043d\u043e\n");
 }
 
 TEST(VirtualKeys, SdlKeysMapToClassicCodes) {
