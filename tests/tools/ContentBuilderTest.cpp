@@ -135,6 +135,36 @@ TEST_F(LevelBuilderTest, ObjectsThatCannotBeFoundAreRefused) {
     }
 }
 
+TEST_F(LevelBuilderTest, BonusLevelsGetTheirCardsOrTilePicture) {
+    Json cards = Json::parse(R"({"scene": "LevelBonus14", "properties": {"_iMinut": 3},
+        "bonus": {"game": "card", "cards": 12, "faces": 6, "columns": 4}})");
+    Build(cards);
+    const Json scene = Fragment()["scene"];
+    ASSERT_EQ(scene["children"].size(), 13u);
+    EXPECT_EQ(scene["children"][12]["name"], "card11");
+    EXPECT_EQ(scene["properties"][1], Json::parse(R"(["_iNumQuad", 12])"));
+
+    Json tiles = Json::parse(R"({"scene": "LevelBonus21", "properties": {"_iMinut": 3},
+        "bonus": {"game": "rotate", "tiles": 4, "at": [200, 40], "picture": {"asset": "ball"}}})");
+    Build(tiles, "tiles");
+    const Json tileScene = Fragment("tiles")["scene"];
+    EXPECT_EQ(tileScene["children"][1]["name"], "sprGame");
+    EXPECT_EQ(Raster::Load(folder / "tiles/data/img/LevelBonus21/puzzle.png").Width(), 512);
+
+    const char* refused[] = {
+        R"({"bonus": {"game": "card", "cards": 11, "faces": 5}})",
+        R"({"bonus": {"game": "card", "cards": 12, "faces": 9}})",
+        R"({"bonus": {"game": "translate", "tiles": 4, "at": [300, 100], "picture": {"asset": "ball"}}})",
+        R"({"bonus": {"game": "translate", "tiles": 5, "picture": {"asset": "ball"}}})",
+        R"({"bonus": {"game": "memory"}})",
+    };
+    for (const char* change : refused) {
+        Json level = cards;
+        level.merge_patch(Json::parse(change));
+        EXPECT_THROW(Build(level, "refused"), ContentError) << change;
+    }
+}
+
 TEST(ImporterTest, ImportsTrimsScalesAndCredits) {
     const auto folder = TempFolder("tovo_importer");
     Raster padded(100, 60);

@@ -372,6 +372,122 @@ std::string Slug(const std::string& scene) {
     return scene;
 }
 
+// A bonus level: the background, then the cards or the tile picture. Card
+// counts must be even and the faces within the eight card pictures; the
+// 512-pixel tile grid must fit on the screen.
+template <typename ImagePathFn>
+void BuildBonus(const Json& d, const Raster& background, const std::filesystem::path& assetFolder,
+                const std::filesystem::path& outImages, const std::filesystem::path& fragmentPath,
+                Json& images, const Json& texts, const ImagePathFn& imagePath) {
+    const std::string scene = d.at("scene").get<std::string>();
+    const std::string where = scene + "/bonus";
+    const Json& b = d.at("bonus");
+    const std::string game = b.at("game").get<std::string>();
+    const int width = background.Width(), height = background.Height();
+    auto record = [&](const std::string& key, const std::string& file) {
+        images.push_back({{"key", key},
+                          {"path", imagePath(file)},
+                          {"preload", "0"},
+                          {"column", "1"},
+                          {"row", "1"}});
+    };
+    background.Save(outImages / "bg.png");
+    record(scene + "_bg", "bg");
+    Json properties = Json::array({{"_sTypeFind", game}});
+    Json children = Json::array({{{"name", "bg"},
+                                  {"type", "sprite"},
+                                  {"rect", {0, 0, width, height}},
+                                  {"properties", {{"_keyImg", scene + "_bg"}}}}});
+    if (game == "card") {
+        const int cards = b.at("cards").get<int>();
+        const int faces = b.at("faces").get<int>();
+        if (cards <= 0 || cards % 2 != 0 || cards > 64) {
+            throw ContentError(where + ": " + std::to_string(cards) +
+                               " cards; a card game needs an even number up to 64");
+        }
+        if (faces < 1 || faces > 8) {
+            throw ContentError(where + ": " + std::to_string(faces) +
+                               " faces; there are 8 card pictures (card1 .. card8)");
+        }
+        const int columns = b.value("columns", 4);
+        const Json size = b.value("card", Json::array({90, 120}));
+        const Json gap = b.value("gap", Json::array({35, 30}));
+        const int cw = size[0].get<int>(), ch = size[1].get<int>();
+        const int rows = (cards + columns - 1) / columns;
+        const int gridW = columns * cw + (columns - 1) * gap[0].get<int>();
+        const int gridH = rows * ch + (rows - 1) * gap[1].get<int>();
+        const Json origin = b.value("at", Json::array({(width - gridW) / 2, (height - gridH) / 2}));
+        const int ox = origin[0].get<int>(), oy = origin[1].get<int>();
+        if (ox < 0 || oy < 0 || ox + gridW > width || oy + gridH > height) {
+            throw ContentError(where + ": the cards do not fit on the screen");
+        }
+        for (int i = 0; i < cards; ++i) {
+            children.push_back({{"name", "card" + std::to_string(i)},
+                                {"type", "group"},
+                                {"rect",
+                                 {ox + (i % columns) * (cw + gap[0].get<int>()),
+                                  oy + (i / columns) * (ch + gap[1].get<int>()), cw, ch}}});
+        }
+        properties.push_back({"_iNumQuad", cards});
+        properties.push_back({"_iNumType", faces});
+    } else if (game == "translate" || game == "rotate") {
+        const int tiles = b.at("tiles").get<int>();
+        if (tiles < 2 || tiles > 16 || 512 % tiles != 0) {
+            throw ContentError(where + ": " + std::to_string(tiles) +
+                               " tiles per side; the 512-pixel picture must divide evenly");
+        }
+        const Json at = b.value("at", Json::array({(width - 512) / 2, (height - 512) / 2}));
+        const int x = at[0].get<int>(), y = at[1].get<int>();
+        if (x < 0 || y < 0 || x + 512 > width || y + 512 > height) {
+            throw ContentError(where +
+                               ": the 512-pixel tile picture does not fit on the screen at " +
+                               std::to_string(x) + ", " + std::to_string(y));
+        }
+        // The picture: an asset filling the square over a backing of the
+        // scene's own background.
+        const Raster face = LoadAsset(assetFolder, b.at("picture"), where + "/picture");
+        Raster picture(512, 512);
+        {
+            Painter p(picture);
+            p.Draw(background, -x, -y);
+            const double scale = std::min(480.0 / face.Width(), 480.0 / face.Height());
+            const Raster fitted = face.Scaled(std::max(1, int(face.Width() * scale)),
+                                              std::max(1, int(face.Height() * scale)));
+            p.Draw(fitted.WithShadow(6, 8, 10, 0.5), (512 - fitted.Width()) / 2 - 20,
+                   (512 - fitted.Height()) / 2 - 20);
+            cairo_rectangle(p, 1.5, 1.5, 509, 509);
+            SetColour(p, 0xd9b25c);
+            cairo_set_line_width(p, 3);
+            cairo_stroke(p);
+        }
+        picture.Save(outImages / "puzzle.png");
+        record(scene + "_puzzle", "puzzle");
+        children.push_back({{"name", "sprGame"},
+                            {"type", "sprite"},
+                            {"rect", {x, y, 512, 512}},
+                            {"properties", {{"_keyImg", scene + "_puzzle"}}}});
+        properties.push_back({"_iNumQuad", tiles});
+    } else {
+        throw ContentError(where + ": unknown bonus game \"" + game +
+                           "\" (card, translate or rotate)");
+    }
+    const Json extra = d.value("properties", Json::object());
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+        properties.push_back({it.key(), it.value()});
+    }
+    const Json root = {{"name", scene},
+                       {"type", "group"},
+                       {"rect", {0, 0, width, height}},
+                       {"properties", properties},
+                       {"children", children}};
+    std::filesystem::create_directories(fragmentPath.parent_path());
+    std::ofstream out(fragmentPath);
+    out << Json{{"scene", root}, {"images", images}, {"texts", texts}}.dump(1) << '\n';
+    if (!out) {
+        throw ContentError("cannot write " + fragmentPath.string());
+    }
+}
+
 } // namespace
 
 std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& assetFolder,
@@ -447,6 +563,11 @@ std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& a
             stamp(background, picture, PositionOf(decoys[i], picture, area, rng, surfaces),
                   shadows);
         }
+    }
+
+    if (d.contains("bonus")) {
+        BuildBonus(d, background, assetFolder, outImages, fragmentPath, images, texts, imagePath);
+        return {};
     }
 
     // Objects to find.
