@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build play play-packed datacheck effect-previews test bench fuzz format clean
+.PHONY: all deps configure build play play-packed datacheck effect-previews test test-asan bench fuzz format clean
 
 all: build
 
@@ -47,6 +47,13 @@ effect-previews: build
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# Every test under the address and undefined-behaviour sanitizers; any report
+# fails the test.
+test-asan: deps
+	@cmake -S . -B $(BUILD_DIR)-asan $(GENERATOR) -DTOVO_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD_DIR)-asan -j $(JOBS)
+	@cd $(BUILD_DIR)-asan && ctest --output-on-failure -j $(JOBS)
+
 bench: deps
 	@cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DTOVO_BUILD_BENCH=ON -DTOVO_BUILD_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD_DIR)-bench -j $(JOBS) --target tovo_benchmarks
@@ -62,4 +69,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-fuzz
+	@rm -rf $(BUILD_DIR) $(BUILD_DIR)-asan $(BUILD_DIR)-bench $(BUILD_DIR)-fuzz
