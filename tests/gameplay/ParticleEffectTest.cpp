@@ -121,7 +121,7 @@ TEST(EffectFileTest, RefusesDamagedFilesWithoutReadingPastTheEnd) {
         // Copy into an exactly sized buffer so that a read past its end is
         // caught by the sanitizers.
         auto exact = std::make_unique<uint8_t[]>(c.bytes.size() + 1);
-        std::memcpy(exact.get(), c.bytes.data(), c.bytes.size());
+        std::copy(c.bytes.begin(), c.bytes.end(), exact.get());
         EXPECT_FALSE(ParseEffectFile({exact.get(), c.bytes.size()}, file, error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
 
