@@ -11,8 +11,16 @@
 namespace Tovo {
 namespace {
 
+// What the probe screens report. A base before GameApp, so that it outlives
+// the screens GameApp deletes in its destructor.
+struct ScreenLog {
+    std::map<int, int> created;
+    std::map<int, bool> destroyed;
+    int lastParam = -1;
+};
+
 // The game application with probe widgets in place of the screens.
-class ScreenTestApp : public GameApp {
+class ScreenTestApp : public ScreenLog, public GameApp {
 public:
     ScreenTestApp() { SetSettingsStore(std::make_unique<SettingsStore>()); }
     Widget* CreateScreen(int type, int param, int* typeOut) override {
@@ -23,9 +31,6 @@ public:
         w->destroyed = &destroyed[*typeOut];
         return w;
     }
-    std::map<int, int> created;
-    std::map<int, bool> destroyed;
-    int lastParam = -1;
 };
 
 class GameAppTest : public ::testing::Test {
