@@ -104,7 +104,7 @@ struct DestroyedImages : ImageHost {
 TEST_F(FontLoaderTest, ACopyOfAnImageAndWidthsFontOutlivesTheOriginal) {
     std::vector<uint32_t> pixels(8 * 8, 0xFFFF0000);
     const std::string imagePath = (folder_ / "glyphs.png").string();
-    ASSERT_TRUE(WritePng(imagePath, pixels.data(), 8, 8, 8 * 4));
+    ASSERT_TRUE(WritePng(imagePath, pixels.data(), 8, 8, 8));
     FontRequest request;
     request.path = WriteFile("w.dat", "3 8 A 4 B 4");
     request.imagePath = imagePath;
