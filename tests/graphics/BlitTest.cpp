@@ -140,6 +140,27 @@ TEST(SoftwareBlit, LinesCoverBothEndPoints) {
     EXPECT_EQ(dst.pixels[25], MemoryImage::kGuardWord);
 }
 
+// Draws a white line into a 20 x 20 image and the same line, moved by 310, into
+// a 640 x 640 image around it: the small image must light exactly the pixels
+// the large one lights in that square, and at least one.
+template <typename PaintFn>
+void ExpectSameLineInSmallAndLarge(PaintFn paint, double x1, double y1, double x2, double y2) {
+    MemoryImage small = Filled(20, 20, 0xFF000000);
+    MemoryImage large = Filled(640, 640, 0xFF000000);
+    (small.*paint)(x1, y1, x2, y2, Color(255, 255, 255), BlendNormal);
+    (large.*paint)(x1 + 310, y1 + 310, x2 + 310, y2 + 310, Color(255, 255, 255), BlendNormal);
+    int lit = 0;
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            uint32_t a = small.pixels[size_t(y) * 20 + size_t(x)];
+            uint32_t b = large.pixels[size_t(y + 310) * 640 + size_t(x + 310)];
+            ASSERT_EQ(a, b) << x1 << " " << x << "," << y;
+            lit += a != 0xFF000000u;
+        }
+    }
+    EXPECT_GT(lit, 0) << x1;
+}
+
 TEST(SoftwareBlit, LinesStartingFarOutsideFollowTheSamePixels) {
     // A line drawn into a small image covers exactly the pixels that the same
     // line covers in a large image around it.
@@ -149,21 +170,7 @@ TEST(SoftwareBlit, LinesStartingFarOutsideFollowTheSamePixels) {
     const Case cases[] = {
         {-300, -140, 320, 170}, {25, -290, -3, 300}, {310, 15, -290, 2}, {7, 300, 9, -300}};
     for (const Case& c : cases) {
-        MemoryImage small = Filled(20, 20, 0xFF000000);
-        MemoryImage large = Filled(640, 640, 0xFF000000);
-        small.PaintLine(c.x1, c.y1, c.x2, c.y2, Color(255, 255, 255), BlendNormal);
-        large.PaintLine(c.x1 + 310, c.y1 + 310, c.x2 + 310, c.y2 + 310, Color(255, 255, 255),
-                        BlendNormal);
-        int lit = 0;
-        for (int y = 0; y < 20; ++y) {
-            for (int x = 0; x < 20; ++x) {
-                uint32_t a = small.pixels[size_t(y) * 20 + size_t(x)];
-                uint32_t b = large.pixels[size_t(y + 310) * 640 + size_t(x + 310)];
-                ASSERT_EQ(a, b) << c.x1 << " " << x << "," << y;
-                lit += a != 0xFF000000u;
-            }
-        }
-        EXPECT_GT(lit, 0) << c.x1;
+        ExpectSameLineInSmallAndLarge(&MemoryImage::PaintLine, c.x1, c.y1, c.x2, c.y2);
     }
 }
 
@@ -203,21 +210,7 @@ TEST(SoftwareBlit, SmoothLinesAreClippedBeforeTheirPositionsAreConverted) {
                               {7.75, 300, 9.5, -300},
                               {-500, 9.5, 500, 9.5}};
     for (const Near& c : nearCases) {
-        MemoryImage small = Filled(20, 20, 0xFF000000);
-        MemoryImage large = Filled(640, 640, 0xFF000000);
-        small.PaintLineSmooth(c.x1, c.y1, c.x2, c.y2, Color(255, 255, 255), BlendNormal);
-        large.PaintLineSmooth(c.x1 + 310, c.y1 + 310, c.x2 + 310, c.y2 + 310, Color(255, 255, 255),
-                              BlendNormal);
-        int lit = 0;
-        for (int y = 0; y < 20; ++y) {
-            for (int x = 0; x < 20; ++x) {
-                uint32_t a = small.pixels[size_t(y) * 20 + size_t(x)];
-                uint32_t b = large.pixels[size_t(y + 310) * 640 + size_t(x + 310)];
-                ASSERT_EQ(a, b) << c.x1 << " " << x << "," << y;
-                lit += a != 0xFF000000u;
-            }
-        }
-        EXPECT_GT(lit, 0) << c.x1;
+        ExpectSameLineInSmallAndLarge(&MemoryImage::PaintLineSmooth, c.x1, c.y1, c.x2, c.y2);
     }
 
     // Far outside the range of int: the visible part is still drawn, and
