@@ -2,6 +2,7 @@
 // time (one update per 10 ms tick), on scenes compiled from JSON sources by
 // the scene compiler.
 #include "SceneSources.h"
+#include "support/SceneJson.h"
 
 #include "app/GameApp.h"
 #include "gameplay/CGameBonus.h"
@@ -28,23 +29,7 @@ namespace {
 
 using SceneCompiler::Json;
 
-Json Obj(const std::string& name, const std::string& type, std::array<int, 4> rect,
-         std::vector<std::pair<std::string, std::string>> properties = {},
-         std::vector<Json> children = {}) {
-    Json o;
-    o["name"] = name;
-    o["type"] = type;
-    o["rect"] = {rect[0], rect[1], rect[2], rect[3]};
-    Json props = Json::array();
-    for (auto& [k, v] : properties) {
-        props.push_back({k, v});
-    }
-    o["properties"] = props;
-    if (!children.empty()) {
-        o["children"] = children;
-    }
-    return o;
-}
+using Test::Obj;
 
 Json TileLevel(const std::string& name, const std::string& type, int side) {
     return Obj(name, "group", {0, 0, 800, 600},

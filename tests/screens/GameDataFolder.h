@@ -7,6 +7,7 @@
 
 #include "FontBuilder.h"
 #include "SceneSources.h"
+#include "support/SceneJson.h"
 
 #include "resources/ImageLoader.h"
 
@@ -31,26 +32,6 @@ inline const std::string kTestSettings = "\xD0\xBA\xD0\xBD\xD0\x9D\xD0\xB0\xD1\x
 // The same names in code page 1251, as the game compares them.
 inline const std::string kLeave1251 = "\xEA\xED\xC2\xFB\xF5\xEE\xE4";
 inline const std::string kReplay1251 = "\xEA\xED\xCF\xE5\xF0\xE5\xE8\xE3\xF0";
-
-// One scene object: name, type, rectangle (x, y, width, height), properties,
-// children.
-inline Json Obj(const std::string& name, const std::string& type, std::array<int, 4> rect,
-                std::vector<std::pair<std::string, std::string>> properties = {},
-                std::vector<Json> children = {}) {
-    Json o;
-    o["name"] = name;
-    o["type"] = type;
-    o["rect"] = {rect[0], rect[1], rect[2], rect[3]};
-    Json props = Json::array();
-    for (auto& [k, v] : properties) {
-        props.push_back({k, v});
-    }
-    o["properties"] = props;
-    if (!children.empty()) {
-        o["children"] = children;
-    }
-    return o;
-}
 
 inline Json Button(const std::string& name, int x, int y, const std::string& textKey, int w = 160) {
     return Obj(name, "button", {x, y, w, 40},
