@@ -1,10 +1,9 @@
 // effectc: compiles a readable JSON effect source into an ".eff" particle
 // effect file, and turns any effect file back into its source.
 #include "EffectSources.h"
+#include "platform/FileIO.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 using namespace Tovo;
 using namespace Tovo::EffectCompiler;
@@ -55,22 +54,10 @@ const char* kHelp =
     "  \"otherFlagBits\", bytes after the last emitter as \"trailing\" hex; a float\n"
     "  that is not a finite number is written as its bits, \"0x7FC00000\".\n";
 
-bool ReadFile(const char* path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool WriteFile(const char* path, const std::string_view data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), std::streamsize(data.size()));
-    return bool(out);
-}
-
 } // namespace
+
+// Effect files and their sources are small; anything larger is not one.
+constexpr size_t kMaxInput = 64u << 20;
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
@@ -83,7 +70,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<uint8_t> input;
-    if (!ReadFile(argv[2], input)) {
+    if (ReadWholeFile(argv[2], kMaxInput, input) != ReadFileResult::Ok) {
         std::fprintf(stderr, "effectc: %s: cannot be read\n", argv[2]);
         return 1;
     }
@@ -91,8 +78,7 @@ int main(int argc, char** argv) {
         if (command == "compile") {
             const Json source = Json::parse(input.begin(), input.end());
             const auto bytes = SerializeEffectFile(Compile(source, argv[2]));
-            if (!WriteFile(argv[3], std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                                     bytes.size()))) {
+            if (!WriteFileAtomically(argv[3], bytes)) {
                 std::fprintf(stderr, "effectc: %s: cannot be written\n", argv[3]);
                 return 1;
             }
@@ -103,7 +89,10 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "effectc: %s: %s\n", argv[2], error.c_str());
                 return 1;
             }
-            if (!WriteFile(argv[3], Decompile(effect).dump(2) + "\n")) {
+            const std::string text = Decompile(effect).dump(2) + "\n";
+            if (!WriteFileAtomically(
+                    argv[3],
+                    std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))) {
                 std::fprintf(stderr, "effectc: %s: cannot be written\n", argv[3]);
                 return 1;
             }
