@@ -36,12 +36,16 @@ class WidgetManager;
 class WindowPresentTarget;
 
 // One record of the deferred input queue: a window message as the window
-// procedure received it.
+// procedure received it. Mouse positions in lParam are window coordinates,
+// mapped to the logical screen when dispatched, unless `logical` says they
+// already are logical-screen coordinates (records posted by the program
+// itself, and recorded demo input).
 struct InputRecord {
     WindowHandle window = kNoWindow;
     uint32_t message = 0;
     uintptr_t wParam = 0;
     intptr_t lParam = 0;
+    bool logical = false;
 };
 
 // The framework's application object: one per process. Owns the widget
@@ -184,6 +188,13 @@ public:
     // Window side.
     intptr_t WindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
     bool DispatchQueuedMessage();
+    // Posts an input record into the input queue as if the main window had
+    // received it (main thread only): the queue's rules apply (nothing after
+    // a queued WM_CLOSE, one timer record in a row, ...), the record is
+    // dispatched by the loop like real input and a demo recording records it.
+    // While a demo plays back, the demo is the only source of input and the
+    // record is dropped. Returns whether the record was queued.
+    bool PostInputRecord(const InputRecord& record);
     void SetAccelerated(bool on, bool reinitialise);
     int InitDisplay();
     void UpdateFocusState();
@@ -415,6 +426,9 @@ protected:
     void DefaultWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam,
                            intptr_t lParam);
     void HandleMouseRecord(const InputRecord& record);
+    // Appends a record to the input queue under the queue's rules; false when
+    // a rule drops it.
+    bool QueueInputRecord(const InputRecord& record);
     void CheckMousePresence();
     void WriteScreenshot();
     std::mutex& DisplayLock();

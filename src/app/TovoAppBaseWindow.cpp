@@ -368,23 +368,7 @@ intptr_t TovoAppBase::WindowProc(WindowHandle window, uint32_t message, uintptr_
         if (keyDown && OnKeyHook(static_cast<int>(wParam), ctrlDown, altDown))
             return 0;
 
-        bool skip = false;
-        if (!inputQueue.empty() && inputQueue.back().message == WM_CLOSE) {
-            skip = true;
-        } else if (message == WM_TIMER && !inputQueue.empty() &&
-                   inputQueue.back().message == WM_TIMER) {
-            skip = true;
-        } else if (message == WM_SYSCOLORCHANGE || message == WM_DISPLAYCHANGE) {
-            for (const InputRecord& r : inputQueue) {
-                if (r.message == WM_SYSCOLORCHANGE || r.message == WM_DISPLAYCHANGE) {
-                    skip = true;
-                    break;
-                }
-            }
-        }
-        if (!skip) {
-            inputQueue.push_back(InputRecord{window, message, wParam, lParam});
-        }
+        QueueInputRecord(InputRecord{window, message, wParam, lParam});
     }
 
     switch (message) {
@@ -401,6 +385,28 @@ intptr_t TovoAppBase::WindowProc(WindowHandle window, uint32_t message, uintptr_
     default:
         return 0;
     }
+}
+
+bool TovoAppBase::QueueInputRecord(const InputRecord& record) {
+    const uint32_t message = record.message;
+    if (!inputQueue.empty() && inputQueue.back().message == WM_CLOSE)
+        return false;
+    if (message == WM_TIMER && !inputQueue.empty() && inputQueue.back().message == WM_TIMER)
+        return false;
+    if (message == WM_SYSCOLORCHANGE || message == WM_DISPLAYCHANGE) {
+        for (const InputRecord& r : inputQueue) {
+            if (r.message == WM_SYSCOLORCHANGE || r.message == WM_DISPLAYCHANGE)
+                return false;
+        }
+    }
+    inputQueue.push_back(record);
+    return true;
+}
+
+bool TovoAppBase::PostInputRecord(const InputRecord& record) {
+    if (demoPlayback)
+        return false;
+    return QueueInputRecord(record);
 }
 
 void TovoAppBase::DefaultWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam,
@@ -563,7 +569,8 @@ bool TovoAppBase::DispatchQueuedMessage() {
 void TovoAppBase::HandleMouseRecord(const InputRecord& record) {
     int x = LowWordSigned(record.lParam);
     int y = HighWordSigned(record.lParam);
-    widgetManager->MapToLogical(x, y);
+    if (!record.logical)
+        widgetManager->MapToLogical(x, y);
     lastInputTime = lastTimerTick;
     widgetManager->PointerMoved(x, y);
     if (!mouseInWindow) {
