@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build play play-packed datacheck effect-previews test test-asan bench fuzz format clean
+.PHONY: all deps configure build play play-packed datacheck effect-previews test test-asan bench bench-report fuzz format clean
 
 all: build
 
@@ -58,6 +58,13 @@ bench: deps
 	@cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DTOVO_BUILD_BENCH=ON -DTOVO_BUILD_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD_DIR)-bench -j $(JOBS) --target tovo_benchmarks
 	@$(BUILD_DIR)-bench/bench/tovo_benchmarks
+
+# Our drawing figures beside their peers (SDL2's software renderer, pixman)
+# from one run: medians of repeated runs and the ratio of each pair.
+bench-report: deps
+	@cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DTOVO_BUILD_BENCH=ON -DTOVO_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD_DIR)-bench -j $(JOBS) --target tovo_benchmarks
+	@scripts/bench-report.py $(BUILD_DIR)-bench/bench/tovo_benchmarks
 
 fuzz:
 	@TOVO_FUZZ_DEPS=1 scripts/install-deps.sh
