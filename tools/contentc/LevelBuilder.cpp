@@ -1,11 +1,14 @@
 #include "LevelBuilder.h"
 
+#include "HarbourArt.h"
+#include "OutdoorArt.h"
 #include "Raster.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace Tovo::Content {
@@ -264,24 +267,41 @@ void PaintLight(cairo_t* cr, const Json& op, int width, int height) {
     cairo_pattern_destroy(g);
 }
 
-void PaintBackground(Raster& canvas, const Json& ops, const std::string& where, Rng& rng) {
-    Painter p(canvas);
+// Paints the recipe. An op {"kind": "layer"} switches to `upper`: what is
+// painted after it lies over the level's ambient objects (clouds pass behind
+// roofs and masts). Returns whether the recipe has such a split.
+bool PaintBackground(Raster& back, Raster& upper, const Json& ops, const std::string& where,
+                     Rng& rng) {
+    Raster* canvas = &back;
+    auto p = std::make_unique<Painter>(back);
+    bool layered = false;
     for (size_t i = 0; i < ops.size(); ++i) {
         const Json& op = ops[i];
         const std::string at = where + "/" + std::to_string(i);
         const std::string kind = op.value("kind", "");
-        if (kind == "wall") {
-            PaintWall(p, op, canvas.Width(), canvas.Height());
+        if (kind == "layer") {
+            if (layered) {
+                throw ContentError(at + ": the background has one \"layer\" split at most");
+            }
+            layered = true;
+            p.reset();
+            canvas = &upper;
+            p = std::make_unique<Painter>(upper);
+        } else if (kind == "wall") {
+            PaintWall(*p, op, canvas->Width(), canvas->Height());
         } else if (kind == "floor") {
-            PaintFloor(p, op, canvas.Width(), canvas.Height(), rng);
+            PaintFloor(*p, op, canvas->Width(), canvas->Height(), rng);
         } else if (kind == "window") {
-            PaintWindow(p, op, at);
+            PaintWindow(*p, op, at);
         } else if (kind == "light" || kind == "vignette") {
-            PaintLight(p, op, canvas.Width(), canvas.Height());
+            PaintLight(*p, op, canvas->Width(), canvas->Height());
+        } else if (PaintHarbour(*p, op, canvas->Width(), canvas->Height(), at, rng)) {
+        } else if (PaintOutdoor(*p, op, canvas->Width(), canvas->Height(), at, rng)) {
         } else {
-            PaintFurniture(p, op, at, rng);
+            PaintFurniture(*p, op, at, rng);
         }
     }
+    return layered;
 }
 
 // ---- placement ----
@@ -321,11 +341,17 @@ Raster LoadAsset(const std::filesystem::path& folder, const Json& item, const st
     return picture;
 }
 
+// The columns a random placement may use: [low, high).
+struct Span {
+    int low = -1000000, high = 1000000;
+};
+
 // Where an item goes: fixed "at" [x, y], standing "on" a named surface
 // ([x, y, width]: bottom on y, anywhere along the width; a fourth number lets
 // it sink up to that many pixels into the surface), or anywhere in the area.
+// Random places keep within `columns` where the surface or area allows.
 Box PositionOf(const Json& item, const Raster& picture, const Box& area, Rng& rng,
-               const Json& surfaces) {
+               const Json& surfaces, Span columns = {}) {
     if (item.contains("at")) {
         return {item["at"][0].get<int>(), item["at"][1].get<int>(), picture.Width(),
                 picture.Height()};
@@ -337,12 +363,16 @@ Box PositionOf(const Json& item, const Raster& picture, const Box& area, Rng& rn
             throw ContentError("surface \"" + name + "\" is not listed in \"surfaces\"");
         }
         const Json& s = surfaces[name];
-        const int x = s[0].get<int>(), y = s[1].get<int>(), w = s[2].get<int>();
+        const int y = s[1].get<int>();
+        const int x = std::max(s[0].get<int>(), columns.low);
+        const int right = std::min(s[0].get<int>() + s[2].get<int>(), columns.high);
         const int sink = s.size() > 3 ? rng.Int(0, s[3].get<int>()) : 0;
-        return {rng.Int(x, std::max(x, x + w - picture.Width())), y - picture.Height() + sink,
+        return {rng.Int(x, std::max(x, right - picture.Width())), y - picture.Height() + sink,
                 picture.Width(), picture.Height()};
     }
-    return {rng.Int(area.x, std::max(area.x, area.x + area.w - picture.Width())),
+    const int x = std::max(area.x, columns.low);
+    const int right = std::min(area.x + area.w, columns.high);
+    return {rng.Int(x, std::max(x, right - picture.Width())),
             rng.Int(area.y, std::max(area.y, area.y + area.h - picture.Height())), picture.Width(),
             picture.Height()};
 }
@@ -366,6 +396,240 @@ Visibility Measure(const Placed& p, const std::vector<const Placed*>& over, cons
         }
     }
     return v;
+}
+
+// An object to find with its shadow in its own picture, so that the shadow
+// goes when the object is found. The faint rim of the shadow is cut away, so
+// that the game's pixel hit test (any alpha) reaches only a few pixels past
+// the object. `left` and `top` receive where the object lies in the result.
+Raster WithOwnShadow(const Raster& picture, int& left, int& top) {
+    constexpr int kPad = 8; // WithShadow(3, 4, 4, ...) pads by twice the blur
+    Raster shadowed = picture.WithShadow(3, 4, 4, 0.45);
+    cairo_surface_t* surface = shadowed.Surface();
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    int minX = shadowed.Width(), minY = shadowed.Height(), maxX = -1, maxY = -1;
+    for (int y = 0; y < shadowed.Height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+        for (int x = 0; x < shadowed.Width(); ++x) {
+            const uint32_t alpha = row[x] >> 24;
+            if (alpha < 26 && picture.AlphaAt(x - kPad, y - kPad) == 0) {
+                row[x] = 0;
+                continue;
+            }
+            if (alpha > 0) {
+                minX = std::min(minX, x);
+                minY = std::min(minY, y);
+                maxX = std::max(maxX, x);
+                maxY = std::max(maxY, y);
+            }
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    if (maxX < 0) {
+        left = top = kPad;
+        return shadowed;
+    }
+    Raster out(maxX - minX + 1, maxY - minY + 1);
+    Painter(out).Draw(shadowed, -minX, -minY);
+    left = kPad - minX;
+    top = kPad - minY;
+    return out;
+}
+
+// "by mirror": the game draws everything but the objects to find a second
+// time shifted by 400 pixels, and moves some objects to find by the same
+// offset. The scene is painted in the source half; the side panel covers the
+// first `panel` columns of the screen.
+struct MirrorLayout {
+    bool on = false;
+    int source = 0;  // left edge of the half the scene is painted in
+    int offset = 0;  // +400 ("_sDirection" "left") or -400
+    Span columns;    // where an object to find may lie so both places show
+};
+
+MirrorLayout MirrorOf(const Json& d, int width, int panel, const std::string& where) {
+    const Json props = d.value("properties", Json::object());
+    MirrorLayout m;
+    if (props.value("_sTypeFind", "") != "by mirror") {
+        return m;
+    }
+    constexpr int kHalf = 400;
+    if (width != 2 * kHalf) {
+        throw ContentError(where + ": a \"by mirror\" level must be 800 pixels wide");
+    }
+    if (panel < 0 || panel >= kHalf) {
+        throw ContentError(where + ": the side panel must be narrower than half the screen");
+    }
+    m.on = true;
+    const bool left = props.value("_sDirection", "") == "left";
+    m.source = left ? 0 : kHalf;
+    m.offset = left ? kHalf : -kHalf;
+    m.columns = {m.source + panel, m.source + kHalf};
+    return m;
+}
+
+// Copies the source half over the other half, as the game shows it.
+void CopyHalf(Raster& picture, const MirrorLayout& m) {
+    Raster original(picture.Width(), picture.Height());
+    Painter(original).Draw(picture, 0, 0);
+    Painter p(picture);
+    cairo_rectangle(p, m.source + m.offset, 0, 400, picture.Height());
+    cairo_clip(p);
+    cairo_set_operator(p, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(p, original.Surface(), m.offset, 0);
+    cairo_paint(p);
+}
+
+// ---- ambient objects ----
+
+// A ripple texture that repeats seamlessly both ways: light crests on
+// transparent ground, to be seen through the water mask over painted water.
+Raster WaterTexture(Rng& rng) {
+    constexpr int kSize = 256;
+    Raster t(kSize, kSize);
+    Painter p(t);
+    for (int i = 0; i < 90; ++i) {
+        const double x = rng.Real(0, kSize), y = rng.Real(0, kSize);
+        const double length = rng.Real(14, 46), lift = rng.Real(1.5, 4);
+        for (int dx = -1; dx <= 1; ++dx) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                const double ox = x + dx * kSize, oy = y + dy * kSize;
+                cairo_move_to(p, ox, oy);
+                cairo_curve_to(p, ox + length / 3, oy - lift, ox + length * 2 / 3, oy - lift,
+                               ox + length, oy);
+            }
+        }
+        cairo_set_line_width(p, rng.Real(1.2, 2.6));
+        SetColour(p, 0xffffff, rng.Real(0.25, 0.6));
+        cairo_stroke(p);
+    }
+    return t;
+}
+
+// The water mask: white, fading in from the top edge of the water.
+Raster WaterMask(int width, int height, double alpha) {
+    Raster m(width, height);
+    Painter p(m);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, height);
+    cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 1, 0);
+    cairo_pattern_add_color_stop_rgba(g, 0.25, 1, 1, 1, alpha * 0.7);
+    cairo_pattern_add_color_stop_rgba(g, 1, 1, 1, 1, alpha);
+    cairo_rectangle(p, 0, 0, width, height);
+    cairo_set_source(p, g);
+    cairo_fill(p);
+    cairo_pattern_destroy(g);
+    return m;
+}
+
+// Soft clouds on transparent sky that repeat seamlessly left to right.
+Raster CloudStrip(int width, int height, int count, uint32_t colour, Rng& rng) {
+    Raster c(width, height);
+    Painter p(c);
+    for (int i = 0; i < count; ++i) {
+        const double cx = rng.Real(0, width), cy = rng.Real(height * 0.3, height * 0.65);
+        const double size = rng.Real(height * 0.18, height * 0.32);
+        for (int puff = 0; puff < 7; ++puff) {
+            const double px = cx + rng.Real(-2.2, 2.2) * size, py = cy + rng.Real(-0.6, 0.25) * size;
+            const double r = size * rng.Real(0.6, 1.0);
+            for (int wrap = -1; wrap <= 1; ++wrap) {
+                const double x = px + wrap * width;
+                cairo_pattern_t* g = cairo_pattern_create_radial(x, py - r * 0.2, 0, x, py, r);
+                const uint32_t shade = Mix(colour, 0x8090a8, 0.25);
+                cairo_pattern_add_color_stop_rgba(g, 0, Red(colour), Green(colour), Blue(colour),
+                                                  0.85);
+                cairo_pattern_add_color_stop_rgba(g, 0.7, Red(shade), Green(shade), Blue(shade),
+                                                  0.5);
+                cairo_pattern_add_color_stop_rgba(g, 1, Red(shade), Green(shade), Blue(shade), 0);
+                cairo_arc(p, x, py, r, 0, 2 * M_PI);
+                cairo_set_source(p, g);
+                cairo_fill(p);
+                cairo_pattern_destroy(g);
+            }
+        }
+    }
+    return c;
+}
+
+// One entry of the level's "ambient" list as a scene object. Entries with a
+// "kind" ("water", "clouds", "leaf") get their pictures painted or imported
+// here; any other entry is a scene object written out as it is.
+template <typename AddImageFn>
+Json AmbientObject(const Json& item, size_t index, const std::string& scene,
+                   const std::string& where, const std::filesystem::path& assetFolder,
+                   const std::filesystem::path& outImages, Rng& rng, const AddImageFn& addImage) {
+    if (!item.contains("kind")) {
+        return item;
+    }
+    const std::string kind = item["kind"].get<std::string>();
+    const std::string name = kind + std::to_string(index);
+    auto speed = [&](size_t axis) {
+        const Json s = item.value("speed", Json::array({0.0, 0.0}));
+        return s.is_array() && s.size() == 2 ? s[axis].get<double>() : 0.0;
+    };
+    if (kind == "leaf") {
+        const Raster picture = LoadAsset(assetFolder, item, where);
+        const Json& at = item.at("at");
+        picture.Save(outImages / (name + ".png"));
+        addImage(scene + "_" + name, name);
+        const Json pivot = item.value("pivot", at);
+        const Json corners = item.value("corners", Json::array({1, 1, 0, 0}));
+        if (!corners.is_array() || corners.size() != 4) {
+            throw ContentError(where + ": \"corners\" lists four flags (TL, TR, BR, BL)");
+        }
+        return {{"name", name},
+                {"type", "leaf"},
+                {"rect", {at[0], at[1], picture.Width(), picture.Height()}},
+                {"properties",
+                 {{"_keyImg", scene + "_" + name},
+                  {"_fCenterX", pivot[0]},
+                  {"_fCenterY", pivot[1]},
+                  {"_fAltitudeMax", item.value("swing", 0.3)},
+                  {"_fVelMax", item.value("rate", 0.08)},
+                  {"_fTimeOne", item.value("time", 3.0)},
+                  {"_iLeft_up", corners[0]},
+                  {"_iRight_up", corners[1]},
+                  {"_iRight_down", corners[2]},
+                  {"_iLeft_down", corners[3]}}}};
+    }
+    const Box box = BoxOf(item.at("rect"), where + "/rect");
+    if (box.w <= 0 || box.h <= 0) {
+        throw ContentError(where + ": an empty rectangle");
+    }
+    if (kind == "water") {
+        WaterTexture(rng).Save(outImages / (name + "_texture.png"));
+        WaterMask(box.w, box.h, item.value("alpha", 0.8)).Save(outImages / (name + "_mask.png"));
+        addImage(scene + "_" + name + "_texture", name + "_texture");
+        addImage(scene + "_" + name + "_mask", name + "_mask");
+        const Json span = item.value("span", Json::array({box.w / 256.0, box.h / 128.0}));
+        return {{"name", name},
+                {"type", "water"},
+                {"rect", {box.x, box.y, box.w, box.h}},
+                {"properties",
+                 {{"_keyImgMask", scene + "_" + name + "_mask"},
+                  {"_keyImgTexture", scene + "_" + name + "_texture"},
+                  {"_fXScale", span[0]},
+                  {"_fYScale", span[1]},
+                  {"_fXVel", speed(0)},
+                  {"_fYVel", speed(1)}}}};
+    }
+    if (kind == "clouds") {
+        CloudStrip(box.w, box.h, item.value("count", 5),
+                   ParseColour(item.value("colour", std::string("#ffffff"))), rng)
+            .Save(outImages / (name + ".png"));
+        addImage(scene + "_" + name, name);
+        return {{"name", name},
+                {"type", "cloud"},
+                {"rect", {box.x, box.y, box.w, box.h}},
+                {"properties",
+                 {{"_keyImg", scene + "_" + name},
+                  {"_sModeDraw", "NORMAL"},
+                  {"_fXVel", speed(0)},
+                  {"_fYVel", speed(1)}}}};
+    }
+    throw ContentError(where + ": unknown ambient kind \"" + kind +
+                       "\" (water, clouds or leaf)");
 }
 
 std::string Slug(const std::string& scene) {
@@ -443,18 +707,32 @@ void BuildBonus(const Json& d, const Raster& background, const std::filesystem::
                                ": the 512-pixel tile picture does not fit on the screen at " +
                                std::to_string(x) + ", " + std::to_string(y));
         }
-        // The picture: an asset filling the square over a backing of the
-        // scene's own background.
-        const Raster face = LoadAsset(assetFolder, b.at("picture"), where + "/picture");
+        // The picture: the scene's own background under the square, a
+        // scene painted from its own recipe ("background", in 512 x 512
+        // coordinates), and an asset filling the square over either.
+        const Json source = b.value("picture", Json::object());
         Raster picture(512, 512);
+        if (source.contains("background")) {
+            Raster over(512, 512);
+            Rng rng(d.value("seed", 1u) + 1);
+            const bool split = PaintBackground(picture, over, source["background"],
+                                               where + "/picture/background", rng);
+            if (split) {
+                Painter(picture).Draw(over, 0, 0);
+            }
+        } else {
+            Painter(picture).Draw(background, -x, -y);
+        }
         {
             Painter p(picture);
-            p.Draw(background, -x, -y);
-            const double scale = std::min(480.0 / face.Width(), 480.0 / face.Height());
-            const Raster fitted = face.Scaled(std::max(1, int(face.Width() * scale)),
-                                              std::max(1, int(face.Height() * scale)));
-            p.Draw(fitted.WithShadow(6, 8, 10, 0.5), (512 - fitted.Width()) / 2 - 20,
-                   (512 - fitted.Height()) / 2 - 20);
+            if (source.contains("asset")) {
+                const Raster face = LoadAsset(assetFolder, source, where + "/picture");
+                const double scale = std::min(480.0 / face.Width(), 480.0 / face.Height());
+                const Raster fitted = face.Scaled(std::max(1, int(face.Width() * scale)),
+                                                  std::max(1, int(face.Height() * scale)));
+                p.Draw(fitted.WithShadow(6, 8, 10, 0.5), (512 - fitted.Width()) / 2 - 20,
+                       (512 - fitted.Height()) / 2 - 20);
+            }
             cairo_rectangle(p, 1.5, 1.5, 509, 509);
             SetColour(p, 0xd9b25c);
             cairo_set_line_width(p, 3);
@@ -534,9 +812,13 @@ std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& a
     };
 
     // Background: recipe, decoys and props behind the objects.
-    Raster background(width, height);
-    PaintBackground(background, d.value("background", Json::array()), where + "/background", rng);
+    Raster background(width, height), upper(width, height);
+    const bool layered = PaintBackground(background, upper, d.value("background", Json::array()),
+                                         where + "/background", rng);
+    // Decoys and props belong to the upper layer when there is one.
+    Raster& scenery = layered ? upper : background;
     Raster front(width, height);
+    const MirrorLayout mirror = MirrorOf(d, width, rules.value("panel", 180), where);
     auto stamp = [&](Raster& target, const Raster& picture, Box box, bool shadow) {
         Painter p(target);
         if (shadow) {
@@ -552,7 +834,7 @@ std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& a
         const std::string at = where + "/props/" + std::to_string(i);
         const Raster picture = LoadAsset(assetFolder, props[i], at);
         const Box box = PositionOf(props[i], picture, area, rng, surfaces);
-        stamp(props[i].value("front", false) ? front : background, picture, box,
+        stamp(props[i].value("front", false) ? front : scenery, picture, box,
               props[i].value("shadow", shadows));
     }
     const Json decoys = d.value("decoys", Json::array());
@@ -560,12 +842,21 @@ std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& a
         const std::string at = where + "/decoys/" + std::to_string(i);
         const Raster picture = LoadAsset(assetFolder, decoys[i], at);
         for (int n = decoys[i].value("count", 1); n > 0; --n) {
-            stamp(background, picture, PositionOf(decoys[i], picture, area, rng, surfaces),
-                  shadows);
+            stamp(scenery, picture, PositionOf(decoys[i], picture, area, rng, surfaces), shadows);
         }
+    }
+    if (mirror.on) {
+        // Decoys and props are the same in both halves; only the objects to
+        // find differ.
+        CopyHalf(background, mirror);
+        CopyHalf(upper, mirror);
+        CopyHalf(front, mirror);
     }
 
     if (d.contains("bonus")) {
+        if (layered) {
+            Painter(background).Draw(upper, 0, 0);
+        }
         BuildBonus(d, background, assetFolder, outImages, fragmentPath, images, texts, imagePath);
         return {};
     }
@@ -583,28 +874,50 @@ std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& a
             throw ContentError(at + ": object name \"" + name +
                                "\" must be unique, 1 to 23 lower-case letters, digits or '_'");
         }
-        Raster picture = LoadAsset(assetFolder, item, at);
+        const Raster picture = LoadAsset(assetFolder, item, at);
         if (std::min(picture.Width(), picture.Height()) < minSide) {
             throw ContentError(at + " (" + name + "): " + std::to_string(picture.Width()) + " x " +
                                std::to_string(picture.Height()) +
                                " is too small to be found (at least " + std::to_string(minSide) +
                                " px each way)");
         }
-        Placed p{name, std::move(picture), {}};
+        // The object is placed by its own picture; its box then grows by the
+        // shadow it carries.
+        int left = 0, top = 0;
+        Placed p{name, {}, {}};
+        if (shadows && item.value("shadow", true)) {
+            p.picture = WithOwnShadow(picture, left, top);
+        } else {
+            p.picture = LoadAsset(assetFolder, item, at);
+        }
+        auto place = [&] {
+            Box b = PositionOf(item, picture, area, rng, surfaces, mirror.columns);
+            return Box{b.x - left, b.y - top, p.picture.Width(), p.picture.Height()};
+        };
         const int attempts = item.contains("at") ? 1 : 400;
         bool fits = false;
         for (int attempt = 0; attempt < attempts && !fits; ++attempt) {
-            p.box = PositionOf(item, p.picture, area, rng, surfaces);
+            p.box = place();
             fits = true;
             for (const Placed& other : placed) {
                 const int overlap = p.box.Overlap(other.box);
                 fits = fits && overlap <= maxOverlap * std::min(p.box.w * p.box.h,
                                                                 other.box.w * other.box.h);
             }
+            fits = fits && (!mirror.on || (p.box.x >= mirror.columns.low &&
+                                           p.box.x + p.box.w <= mirror.columns.high));
             if (fits && !item.contains("at")) {
                 const Visibility v = Measure(p, {}, front);
                 fits = v.Ratio() >= minVisible + 0.1 && v.visible >= minPixels;
             }
+        }
+        if (mirror.on && (p.box.x < mirror.columns.low || p.box.x + p.box.w > mirror.columns.high)) {
+            throw ContentError(at + " (" + name + "): at x " + std::to_string(p.box.x) + " to " +
+                               std::to_string(p.box.x + p.box.w) +
+                               " it or its mirrored place would be hidden by the side panel or "
+                               "cut by the mirror line; \"by mirror\" objects lie within x " +
+                               std::to_string(mirror.columns.low) + " to " +
+                               std::to_string(mirror.columns.high));
         }
         if (!fits && !item.contains("at")) {
             throw ContentError(at + " (" + name +
@@ -616,20 +929,6 @@ std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& a
                                " x " + std::to_string(height) + " scene");
         }
         placed.push_back(std::move(p));
-        if (shadows && item.value("shadow", true)) {
-            // The shadow goes into the background, so that the object's own
-            // picture, and with it the hit test, is only the object.
-            const Placed& last = placed.back();
-            const Raster shadow = last.picture.WithShadow(3, 4, 5, 0.5);
-            Painter p(background);
-            // Only the shadow: the padded copy minus the picture itself.
-            cairo_push_group(p);
-            p.Draw(shadow, last.box.x - 10, last.box.y - 10);
-            cairo_set_operator(p, CAIRO_OPERATOR_DEST_OUT);
-            p.Draw(last.picture, last.box.x, last.box.y);
-            cairo_pop_group_to_source(p);
-            cairo_paint(p);
-        }
     }
 
     // Every object must stay findable: enough of it shows over everything
@@ -668,8 +967,18 @@ std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& a
                         {"type", "sprite"},
                         {"rect", {0, 0, width, height}},
                         {"properties", {{"_keyImg", scene + "_bg"}}}});
-    for (const Json& extra : d.value("ambient", Json::array())) {
-        children.push_back(extra);
+    const Json ambient = d.value("ambient", Json::array());
+    for (size_t i = 0; i < ambient.size(); ++i) {
+        children.push_back(AmbientObject(ambient[i], i, scene, where + "/ambient/" +
+                                         std::to_string(i), assetFolder, outImages, rng, addImage));
+    }
+    if (layered) {
+        upper.Save(outImages / "bgtop.png");
+        addImage(scene + "_bgtop", "bgtop");
+        children.push_back({{"name", "bgtop"},
+                            {"type", "sprite"},
+                            {"rect", {0, 0, width, height}},
+                            {"properties", {{"_keyImg", scene + "_bgtop"}}}});
     }
     for (size_t i = 0; i < placed.size(); ++i) {
         const Placed& p = placed[i];
