@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build play play-packed datacheck effect-previews test test-asan bench bench-report fuzz format clean
+.PHONY: all deps configure build play play-packed datacheck effect-previews test test-asan bench bench-report fuzz fuzz-corpus fuzz-run format clean
 
 all: build
 
@@ -71,6 +71,21 @@ fuzz:
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD_DIR)-fuzz -DTOVO_FUZZ=ON -DTOVO_BUILD_TESTS=OFF -DTOVO_BUILD_TOOLS=OFF >/dev/null
 	@cmake --build $(BUILD_DIR)-fuzz -j $(JOBS)
 	@echo "Fuzz targets are in $(BUILD_DIR)-fuzz/fuzz/"
+
+# Seeds for every fuzz target from the demo data and files made by other
+# programs, in $(BUILD_DIR)-fuzz/seeds/.
+fuzz-corpus: fuzz configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tovo_demo pak
+	@scripts/make-fuzz-corpus.sh $(BUILD_DIR)/demo $(BUILD_DIR)-fuzz $(BUILD_DIR) $(BUILD_DIR)-fuzz/seeds
+
+# Runs every fuzz target (or FUZZ_TARGETS) for FUZZ_SECONDS each, FUZZ_PARALLEL
+# at once, and fails when any of them finds a crash.
+FUZZ_SECONDS ?= 600
+FUZZ_PARALLEL ?= 2
+FUZZ_TARGETS ?=
+fuzz-run: fuzz-corpus
+	@scripts/fuzz-run.sh $(BUILD_DIR)-fuzz $(BUILD_DIR)-fuzz/seeds $(BUILD_DIR)-fuzz/run \
+	  $(FUZZ_SECONDS) $(FUZZ_PARALLEL) $(FUZZ_TARGETS)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -15,6 +15,8 @@ packages=(
 )
 if [ "${TOVO_FUZZ_DEPS:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)
+  # Programs that make the fuzz seed corpus (scripts/make-fuzz-corpus.sh).
+  packages+=(imagemagick libopenjp2-tools sox libsox-fmt-base vorbis-tools lame python3)
 fi
 
 missing=()
