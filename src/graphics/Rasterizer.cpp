@@ -214,6 +214,68 @@ template <VectorOp Op> inline void BlendSample(uint32_t* dst, __m128i s, __m128i
     }
 }
 
+// Four unit-step bilinear pixels: texels top[0..4] and bottom[0..4] with
+// fixed weights. The same sums and blends as BlendSample, two pixels per
+// register.
+template <VectorOp Op>
+inline void SmoothUnitStep4(const uint32_t* top, const uint32_t* bottom, uint32_t* dst,
+                            __m128i wTop, __m128i wBottom, __m128i zero) {
+    const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+    const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 1));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 1));
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(
+            _mm_and_si128(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(b0, b1)), alphaMask),
+            zero)) == 0xFFFF) {
+        return;
+    }
+    // Weights per texel, repeated over its channel lanes (wTop holds w00 then
+    // w10, wBottom w01 then w11).
+    const __m128i w00 = _mm_unpacklo_epi64(wTop, wTop), w10 = _mm_unpackhi_epi64(wTop, wTop);
+    const __m128i w01 = _mm_unpacklo_epi64(wBottom, wBottom);
+    const __m128i w11 = _mm_unpackhi_epi64(wBottom, wBottom);
+    auto mix = [&](__m128i p00, __m128i p10, __m128i p01, __m128i p11) {
+        __m128i v = _mm_add_epi16(_mm_mullo_epi16(p00, w00), _mm_mullo_epi16(p10, w10));
+        v = _mm_add_epi16(v, _mm_add_epi16(_mm_mullo_epi16(p01, w01), _mm_mullo_epi16(p11, w11)));
+        return _mm_srli_epi16(v, 8);
+    };
+    const __m128i sLo = mix(_mm_unpacklo_epi8(t0, zero), _mm_unpacklo_epi8(t1, zero),
+                            _mm_unpacklo_epi8(b0, zero), _mm_unpacklo_epi8(b1, zero));
+    const __m128i sHi = mix(_mm_unpackhi_epi8(t0, zero), _mm_unpackhi_epi8(t1, zero),
+                            _mm_unpackhi_epi8(b0, zero), _mm_unpackhi_epi8(b1, zero));
+    auto alphas = [](__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); };
+    const __m128i aLo = alphas(sLo), aHi = alphas(sHi);
+    __m128i* out = reinterpret_cast<__m128i*>(dst);
+    const __m128i d = _mm_loadu_si128(out);
+    if constexpr (Op == VectorOp::Add) {
+        const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+        const __m128i addLo =
+            _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(sLo, aLo), 8), colourLanes);
+        const __m128i addHi =
+            _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(sHi, aHi), 8), colourLanes);
+        _mm_storeu_si128(out, _mm_adds_epu8(d, _mm_packus_epi16(addLo, addHi)));
+    } else {
+        const __m128i k256 = _mm_set1_epi16(256);
+        auto over = [&](__m128i dd, __m128i ss, __m128i aa) {
+            return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(dd, _mm_sub_epi16(k256, aa)), 8),
+                                 _mm_srli_epi16(_mm_mullo_epi16(ss, aa), 8));
+        };
+        const __m128i blended =
+            _mm_or_si128(_mm_packus_epi16(over(_mm_unpacklo_epi8(d, zero), sLo, aLo),
+                                          over(_mm_unpackhi_epi8(d, zero), sHi, aHi)),
+                         alphaMask);
+        // Alpha 255 takes the sample as it is, alpha 0 keeps the target.
+        const __m128i s8 = _mm_packus_epi16(sLo, sHi);
+        const __m128i sa = _mm_and_si128(s8, alphaMask);
+        const __m128i opaque = _mm_cmpeq_epi32(sa, alphaMask);
+        const __m128i clear = _mm_cmpeq_epi32(sa, zero);
+        __m128i r = _mm_or_si128(_mm_and_si128(opaque, s8), _mm_andnot_si128(opaque, blended));
+        r = _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, r));
+        _mm_storeu_si128(out, r);
+    }
+}
+
 // Bilinear affine span without depth test, one pixel per step with the four
 // texels as 16-bit lanes. Gives the same pixels as Bilinear followed by the
 // scalar blend: every weighted channel sum stays below 2^16, so the lanes
@@ -243,21 +305,25 @@ void SmoothAffineSpanSse2(const Texture& t, uint32_t* dst, int32_t i0, int32_t i
         const int64_t ix = su >> 8, iy = sv >> 8;
         const uint32_t* row0 = t.pixels + size_t(cy(iy)) * stride;
         const uint32_t* row1 = t.pixels + size_t(cy(iy + 1)) * stride;
-        for (int32_t i = i0; i < i1; ++i) {
+        // Four pixels at a time. Where texels x .. x + 4 lie inside the
+        // limits they are read in place; elsewhere (and for the last pixels)
+        // the clamped texels and the target pixels go through small buffers.
+        for (int32_t i = i0; i < i1; i += 4) {
             const int64_t x = ix + (i - i0);
-            uint64_t top, bottom;
-            if (uint64_t(x - t.minX) < spanX) {
-                std::memcpy(&top, row0 + x, 8);
-                std::memcpy(&bottom, row1 + x, 8);
-            } else {
-                const int32_t x0 = cx(x), x1 = cx(x + 1);
-                top = row0[x0] | uint64_t(row0[x1]) << 32;
-                bottom = row1[x0] | uint64_t(row1[x1]) << 32;
+            const int32_t n = std::min(4, i1 - i);
+            if (n == 4 && x >= t.minX && x + 4 <= t.maxX) {
+                SmoothUnitStep4<Op>(row0 + x, row1 + x, dst + i, wTop, wBottom, zero);
+                continue;
             }
-            // Four clear texels mix to alpha 0, which leaves the target as it is.
-            if (((top | bottom) & 0xFF000000FF000000ull) != 0) {
-                BlendSample<Op>(dst + i, mix(top, bottom, wTop, wBottom), zero);
+            uint32_t top[5], bottom[5], out[4] = {};
+            for (int k = 0; k < 5; ++k) {
+                const int32_t xk = cx(x + k);
+                top[k] = row0[xk];
+                bottom[k] = row1[xk];
             }
+            std::memcpy(out, dst + i, size_t(n) * 4);
+            SmoothUnitStep4<Op>(top, bottom, out, wTop, wBottom, zero);
+            std::memcpy(dst + i, out, size_t(n) * 4);
         }
         return;
     }
