@@ -745,7 +745,7 @@ void PaintCloth(cairo_t* cr, const Json& op, const std::string& where) {
 bool PaintOutdoor(cairo_t* cr, const Json& op, int width, int height, const std::string& where,
                   Rng& rng) {
     const std::string kind = op.value("kind", "");
-    if (kind == "sky") {
+    if (kind == "gardensky") {
         PaintSky(cr, op, width, height, rng);
     } else if (kind == "hills") {
         PaintHills(cr, op, width, rng);
@@ -759,7 +759,7 @@ bool PaintOutdoor(cairo_t* cr, const Json& op, int width, int height, const std:
         PaintFence(cr, op, where);
     } else if (kind == "path") {
         PaintPath(cr, op, where, rng);
-    } else if (kind == "planks") {
+    } else if (kind == "shedwall") {
         PaintPlanks(cr, op, where, rng);
     } else if (kind == "tiles") {
         PaintTiles(cr, op, width, height, rng);
