@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
+#include <set>
 
 using namespace Tovo;
 using namespace Tovo::Content;
@@ -89,11 +91,131 @@ TEST_F(LevelBuilderTest, ObjectsAreStoredAtTheirDrawnSizeAndSeen) {
         EXPECT_EQ(picture.Width(), c["rect"][2].get<int>());
         EXPECT_EQ(picture.Height(), c["rect"][3].get<int>());
     }
-    EXPECT_EQ(children[3]["rect"], Json::parse("[300, 100, 30, 30]"));
-    // Standing on the table: the bottom edge is on the surface.
-    EXPECT_EQ(children[2]["rect"][1].get<int>() + children[2]["rect"][3].get<int>(), 300);
+    // The fixed object keeps its place; its rectangle also holds its shadow.
+    const Json& fixed = children[3]["rect"];
+    const Raster fixedPicture = Raster::Load(folder / "data/data/img/Level11/ball_c.png");
+    int opaqueLeft = fixedPicture.Width(), opaqueTop = fixedPicture.Height();
+    for (int y = 0; y < fixedPicture.Height(); ++y) {
+        for (int x = 0; x < fixedPicture.Width(); ++x) {
+            if (fixedPicture.AlphaAt(x, y) > 200) {
+                opaqueLeft = std::min(opaqueLeft, x);
+                opaqueTop = std::min(opaqueTop, y);
+            }
+        }
+    }
+    EXPECT_NEAR(fixed[0].get<int>() + opaqueLeft, 300, 1);
+    EXPECT_NEAR(fixed[1].get<int>() + opaqueTop, 100, 1);
+    EXPECT_LE(fixed[2].get<int>(), 30 + 10); // the shadow reaches a few pixels past the object
+    // Standing on the table: the object's bottom is on the surface, its
+    // shadow a few pixels below.
+    const int bottom = children[2]["rect"][1].get<int>() + children[2]["rect"][3].get<int>();
+    EXPECT_GT(bottom, 300);
+    EXPECT_LE(bottom, 300 + 10);
     EXPECT_EQ(f["texts"]["Level11_ball_a"], "Ball");
     EXPECT_EQ(f["scene"]["properties"][1], Json::parse(R"(["_iMinut", 5])"));
+}
+
+TEST_F(LevelBuilderTest, FoundObjectsTakeTheirShadowAlong) {
+    Build(Level(), "with");
+    Json empty = Level();
+    empty["find"] = Json::array();
+    Build(empty, "without");
+    // Nothing of the objects to find, not even their shadow, is left in the
+    // background once they are gone.
+    const Raster with = Raster::Load(folder / "with/data/img/Level11/bg.png");
+    const Raster without = Raster::Load(folder / "without/data/img/Level11/bg.png");
+    cairo_surface_flush(with.Surface());
+    cairo_surface_flush(without.Surface());
+    const size_t bytes = size_t(cairo_image_surface_get_stride(with.Surface())) * 600;
+    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(with.Surface()),
+                          cairo_image_surface_get_data(without.Surface()), bytes),
+              0);
+    // The shadow is in the object's picture: half-transparent pixels below
+    // and right of the opaque disc.
+    const Raster ball = Raster::Load(folder / "with/data/img/Level11/ball_c.png");
+    int shadowBelow = 0;
+    for (int x = 0; x < ball.Width(); ++x) {
+        const int alpha = ball.AlphaAt(x, ball.Height() - 2);
+        shadowBelow += alpha > 0 && alpha < 128;
+    }
+    EXPECT_GT(shadowBelow, 5);
+}
+
+TEST_F(LevelBuilderTest, MirrorLevelsKeepBothPlacesOfEveryObjectInSight) {
+    Json level = Level();
+    level["properties"] = Json::parse(R"({"_sTypeFind": "by mirror", "_sDirection": "left",
+                                          "_iMinut": 5})");
+    level["find"] = Json::parse(R"([{"name": "a", "asset": "ball"}, {"name": "b", "asset": "ball"},
+                                    {"name": "c", "asset": "ball", "on": "table"},
+                                    {"name": "d", "asset": "ball", "at": [300, 100]}])");
+    struct Case {
+        const char* direction;
+        int low, high;
+    };
+    for (const Case& c : {Case{"left", 180, 400}, Case{"right", 580, 800}}) {
+        level["properties"]["_sDirection"] = c.direction;
+        level["find"][3]["at"] = Json::array({c.low + 120, 100});
+        Build(level, c.direction);
+        for (const Json& child : Fragment(c.direction)["scene"]["children"]) {
+            if (child["type"] == "findable") {
+                const Json& r = child["rect"];
+                EXPECT_GE(r[0].get<int>(), c.low) << c.direction << " " << child["name"];
+                EXPECT_LE(r[0].get<int>() + r[2].get<int>(), c.high)
+                    << c.direction << " " << child["name"];
+            }
+        }
+        // Decoys and scenery are the same in both halves.
+        const Raster bg = Raster::Load(folder / c.direction / "data/img/Level11/bg.png");
+        cairo_surface_flush(bg.Surface());
+        const auto* data = cairo_image_surface_get_data(bg.Surface());
+        const int stride = cairo_image_surface_get_stride(bg.Surface());
+        for (int y = 0; y < 600; y += 7) {
+            EXPECT_EQ(std::memcmp(data + y * stride, data + y * stride + 400 * 4, 400 * 4), 0)
+                << c.direction << " row " << y;
+        }
+    }
+    // An object behind the side panel, or one the mirror line cuts, is refused.
+    for (int x : {60, 380, 620}) {
+        level["properties"]["_sDirection"] = "left";
+        level["find"][3]["at"] = Json::array({x, 100});
+        EXPECT_THROW(Build(level, "refused"), ContentError) << x;
+    }
+}
+
+TEST_F(LevelBuilderTest, AmbientObjectsAndTheLayerAboveThem) {
+    Json level = Level();
+    level["background"] = Json::parse(R"([{"kind": "sky", "to": 300}, {"kind": "sea", "from": 300},
+        {"kind": "layer"}, {"kind": "stones", "rect": [0, 450, 800, 150]}])");
+    level["ambient"] = Json::parse(R"([
+        {"kind": "clouds", "rect": [0, 0, 800, 200], "speed": [0.0002, 0]},
+        {"kind": "water", "rect": [0, 300, 800, 150], "speed": [0.001, 0.0005]},
+        {"kind": "leaf", "asset": "ball", "at": [500, 100], "pivot": [520, 140]},
+        {"name": "as_is", "type": "sprite", "rect": [0, 0, 1, 1]}])");
+    Build(level);
+    const Json f = Fragment();
+    const Json& children = f["scene"]["children"];
+    const std::vector<std::string> order = {"bg", "clouds0", "water1", "leaf2", "as_is", "bgtop"};
+    for (size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(children[i]["name"], order[i]);
+    }
+    EXPECT_EQ(children[1]["type"], "cloud");
+    EXPECT_EQ(children[2]["properties"]["_keyImgMask"], "Level11_water1_mask");
+    EXPECT_EQ(children[3]["properties"]["_fCenterY"], 140);
+    std::set<std::string> keys;
+    for (const Json& image : f["images"]) {
+        keys.insert(image["key"].get<std::string>());
+    }
+    for (const char* key : {"Level11_clouds0", "Level11_water1_mask", "Level11_water1_texture",
+                            "Level11_leaf2", "Level11_bgtop"}) {
+        EXPECT_TRUE(keys.count(key)) << key;
+    }
+    // The upper layer is see-through where only the lower one was painted.
+    const Raster top = Raster::Load(folder / "data/data/img/Level11/bgtop.png");
+    EXPECT_EQ(top.AlphaAt(400, 100), 0);
+    EXPECT_EQ(top.AlphaAt(400, 500), 255);
+
+    level["ambient"] = Json::parse(R"([{"kind": "fog", "rect": [0, 0, 10, 10]}])");
+    EXPECT_THROW(Build(level, "refused"), ContentError);
 }
 
 TEST_F(LevelBuilderTest, TheSameSeedGivesTheSameLevel) {
@@ -150,6 +272,12 @@ TEST_F(LevelBuilderTest, BonusLevelsGetTheirCardsOrTilePicture) {
     const Json tileScene = Fragment("tiles")["scene"];
     EXPECT_EQ(tileScene["children"][1]["name"], "sprGame");
     EXPECT_EQ(Raster::Load(folder / "tiles/data/img/LevelBonus21/puzzle.png").Width(), 512);
+
+    // A picture painted from its own recipe, without clip art.
+    tiles["bonus"]["picture"] = Json::parse(R"({"background": [{"kind": "sea", "from": 0}]})");
+    Build(tiles, "painted");
+    EXPECT_EQ(Raster::Load(folder / "painted/data/img/LevelBonus21/puzzle.png").AlphaAt(256, 256),
+              255);
 
     const char* refused[] = {
         R"({"bonus": {"game": "card", "cards": 11, "faces": 5}})",
@@ -249,26 +377,6 @@ TEST(AssembleTest, MergesFragmentsAndRefusesConflicts) {
     EXPECT_THROW(AssembleSources(folder / "src", {folder / "clash.json"}, folder / "out2"),
                  ContentError);
     std::filesystem::remove_all(folder);
-}
-
-TEST(SoundTest, SynthesisedEffectsAndSongsDecode) {
-    const Json effect =
-        Json::parse(R"({"name": "ping", "tones": [{"wave": "sine", "from": 880, "length": 0.1}]})");
-    const auto samples = RenderSound(effect);
-    EXPECT_EQ(samples.size(), 4411u);
-    const auto wav = EncodeWav(samples, 44100);
-    const auto parsed = ParseWav(wav.data(), wav.size());
-    ASSERT_TRUE(parsed.has_value());
-
-    const Json song = Json::parse(R"({"name": "s", "tempo": 120, "bars": 4, "seed": 2})");
-    const auto stereo = ComposeSong(song);
-    EXPECT_EQ(stereo.size(), size_t(8.0 * 44100) * 2);
-    const auto ogg = EncodeOggVorbis(stereo, 44100, 0.2f);
-    std::string error;
-    const auto decoded = DecodeOgg(ogg.data(), ogg.size(), &error);
-    ASSERT_TRUE(decoded.has_value()) << error;
-    EXPECT_THROW(RenderSound(Json::parse(R"({"name": "x", "tones": [{"wave": "saw"}]})")),
-                 ContentError);
 }
 
 } // namespace

@@ -444,9 +444,9 @@ Raster WithOwnShadow(const Raster& picture, int& left, int& top) {
 // first `panel` columns of the screen.
 struct MirrorLayout {
     bool on = false;
-    int source = 0;  // left edge of the half the scene is painted in
-    int offset = 0;  // +400 ("_sDirection" "left") or -400
-    Span columns;    // where an object to find may lie so both places show
+    int source = 0; // left edge of the half the scene is painted in
+    int offset = 0; // +400 ("_sDirection" "left") or -400
+    Span columns;   // where an object to find may lie so both places show
 };
 
 MirrorLayout MirrorOf(const Json& d, int width, int panel, const std::string& where) {
@@ -531,7 +531,8 @@ Raster CloudStrip(int width, int height, int count, uint32_t colour, Rng& rng) {
         const double cx = rng.Real(0, width), cy = rng.Real(height * 0.3, height * 0.65);
         const double size = rng.Real(height * 0.18, height * 0.32);
         for (int puff = 0; puff < 7; ++puff) {
-            const double px = cx + rng.Real(-2.2, 2.2) * size, py = cy + rng.Real(-0.6, 0.25) * size;
+            const double px = cx + rng.Real(-2.2, 2.2) * size,
+                         py = cy + rng.Real(-0.6, 0.25) * size;
             const double r = size * rng.Real(0.6, 1.0);
             for (int wrap = -1; wrap <= 1; ++wrap) {
                 const double x = px + wrap * width;
@@ -628,8 +629,7 @@ Json AmbientObject(const Json& item, size_t index, const std::string& scene,
                   {"_fXVel", speed(0)},
                   {"_fYVel", speed(1)}}}};
     }
-    throw ContentError(where + ": unknown ambient kind \"" + kind +
-                       "\" (water, clouds or leaf)");
+    throw ContentError(where + ": unknown ambient kind \"" + kind + "\" (water, clouds or leaf)");
 }
 
 std::string Slug(const std::string& scene) {
@@ -911,7 +911,8 @@ std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& a
                 fits = v.Ratio() >= minVisible + 0.1 && v.visible >= minPixels;
             }
         }
-        if (mirror.on && (p.box.x < mirror.columns.low || p.box.x + p.box.w > mirror.columns.high)) {
+        if (mirror.on &&
+            (p.box.x < mirror.columns.low || p.box.x + p.box.w > mirror.columns.high)) {
             throw ContentError(at + " (" + name + "): at x " + std::to_string(p.box.x) + " to " +
                                std::to_string(p.box.x + p.box.w) +
                                " it or its mirrored place would be hidden by the side panel or "
@@ -969,8 +970,9 @@ std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& a
                         {"properties", {{"_keyImg", scene + "_bg"}}}});
     const Json ambient = d.value("ambient", Json::array());
     for (size_t i = 0; i < ambient.size(); ++i) {
-        children.push_back(AmbientObject(ambient[i], i, scene, where + "/ambient/" +
-                                         std::to_string(i), assetFolder, outImages, rng, addImage));
+        children.push_back(AmbientObject(ambient[i], i, scene,
+                                         where + "/ambient/" + std::to_string(i), assetFolder,
+                                         outImages, rng, addImage));
     }
     if (layered) {
         upper.Save(outImages / "bgtop.png");
