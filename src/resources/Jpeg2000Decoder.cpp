@@ -47,6 +47,71 @@ struct ImageDeleter {
     void operator()(opj_image_t* i) const { opj_image_destroy(i); }
 };
 
+// OpenJPEG sets up every tile and component while reading the main header,
+// before the image size can be checked, so a few hostile bytes claiming a
+// huge image in tiny tiles would cost gigabytes. The image and tile sizes of
+// the SIZ marker are checked first: the image must fit kMaxImagePixels, and
+// tiles times components stay below these bounds (an 8192 x 8192 RGBA image
+// in 128 x 128 tiles fits).
+constexpr uint64_t kMaxTiles = 4096;
+constexpr uint64_t kMaxComponents = 4;
+
+uint32_t BigEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// Moves `file` to the code stream of a JP2 file: the first top-level "jp2c" box.
+bool SeekJp2CodeStream(PakFile* file, long length) {
+    long at = 0;
+    while (at + 8 <= length) {
+        uint8_t box[16];
+        PakSeekFile(file, at, 0);
+        if (PakReadFile(box, 1, 8, file) != 8)
+            return false;
+        uint64_t size = BigEndian32(box);
+        long header = 8;
+        if (size == 1) {
+            if (PakReadFile(box + 8, 1, 8, file) != 8)
+                return false;
+            size = uint64_t(BigEndian32(box + 8)) << 32 | BigEndian32(box + 12);
+            header = 16;
+        } else if (size == 0) {
+            size = uint64_t(length - at); // the last box runs to the end
+        }
+        if (std::memcmp(box + 4, "jp2c", 4) == 0) {
+            PakSeekFile(file, at + header, 0);
+            return true;
+        }
+        if (size < uint64_t(header) || size > uint64_t(length - at))
+            return false;
+        at += long(size);
+    }
+    return false;
+}
+
+// Reads the SIZ marker at the file's position (the start of a code stream)
+// and tells whether the image and its tiles are within the bounds above.
+bool CodeStreamSizeIsAcceptable(PakFile* file) {
+    uint8_t siz[42];
+    if (PakReadFile(siz, 1, sizeof(siz), file) != sizeof(siz) || siz[0] != 0xFF || siz[1] != 0x4F ||
+        siz[2] != 0xFF || siz[3] != 0x51)
+        return false;
+    const uint64_t xSize = BigEndian32(siz + 8), ySize = BigEndian32(siz + 12);
+    const uint64_t xOrigin = BigEndian32(siz + 16), yOrigin = BigEndian32(siz + 20);
+    const uint64_t xTile = BigEndian32(siz + 24), yTile = BigEndian32(siz + 28);
+    const uint64_t xTileOrigin = BigEndian32(siz + 32), yTileOrigin = BigEndian32(siz + 36);
+    const uint64_t components = uint64_t(siz[40]) << 8 | siz[41];
+    if (xSize <= xOrigin || ySize <= yOrigin || xTile == 0 || yTile == 0 || xTileOrigin > xOrigin ||
+        yTileOrigin > yOrigin || components == 0 || components > kMaxComponents)
+        return false;
+    const uint64_t width = xSize - xOrigin, height = ySize - yOrigin;
+    if (width > kMaxImagePixels || height > kMaxImagePixels || width * height > kMaxImagePixels)
+        return false;
+    const uint64_t columns = (xSize - xTileOrigin + xTile - 1) / xTile;
+    const uint64_t rows = (ySize - yTileOrigin + yTile - 1) / yTile;
+    return columns <= kMaxTiles && rows <= kMaxTiles && columns * rows <= kMaxTiles;
+}
+
 // A component sample scaled to 8 bits.
 inline uint8_t Sample(const opj_image_comp_t& c, size_t x, size_t y) {
     size_t cx = std::min<size_t>(x / std::max<OPJ_UINT32>(c.dx, 1), c.w ? c.w - 1 : 0);
@@ -89,6 +154,11 @@ ImagePtr DecodeJpeg2000(PakFile* file) {
     PakSeekFile(file, 0, 0);
     if (length <= 0)
         return nullptr;
+    if (format == OPJ_CODEC_JP2 && !SeekJp2CodeStream(file, length))
+        return nullptr;
+    if (!CodeStreamSizeIsAcceptable(file))
+        return nullptr;
+    PakSeekFile(file, 0, 0);
 
     std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(65536, OPJ_TRUE));
     if (!stream)

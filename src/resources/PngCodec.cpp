@@ -13,6 +13,9 @@ namespace Tovo {
 
 namespace {
 
+// Largest ancillary chunk buffered (the chunks read are a few bytes each).
+constexpr png_alloc_size_t kMaxPngChunkBytes = 1 << 20;
+
 void PngError(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
 }
@@ -100,6 +103,12 @@ ImagePtr DecodePng(PakFile* file) {
         return nullptr;
     }
     png_set_read_fn(st.png, file, &PngRead);
+    // Text, colour-profile and suggested-palette chunks are never used: they are
+    // skipped unread instead of being buffered and inflated, so a damaged one
+    // cannot cost time or memory.
+    static const png_byte kSkipped[] = "iCCP\0iTXt\0tEXt\0zTXt\0sPLT\0eXIf";
+    png_set_keep_unknown_chunks(st.png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 6);
+    png_set_chunk_malloc_max(st.png, kMaxPngChunkBytes);
 
     volatile bool ok = false;
     if (setjmp(png_jmpbuf(st.png)) == 0) {

@@ -197,9 +197,10 @@ inline bool WriteRawPng(const std::string& path, int width, int height, int colo
     return true;
 }
 
-// A lossless JPEG 2000 file (code stream or JP2) of 0xRRGGBB pixels.
+// A lossless JPEG 2000 file (code stream or JP2) of 0xRRGGBB pixels, in one
+// tile or in square tiles of `tileSize` pixels.
 inline bool WriteJ2k(const std::string& path, int width, int height,
-                     const std::vector<uint32_t>& pixels, bool jp2) {
+                     const std::vector<uint32_t>& pixels, bool jp2, int tileSize = 0) {
     opj_image_cmptparm_t params[3] = {};
     for (auto& p : params) {
         p.dx = p.dy = 1;
@@ -224,6 +225,11 @@ inline bool WriteJ2k(const std::string& path, int width, int height,
     cp.tcp_rates[0] = 0;
     cp.cp_disto_alloc = 1;
     cp.numresolution = 2;
+    if (tileSize > 0) {
+        cp.tile_size_on = OPJ_TRUE;
+        cp.cp_tdx = cp.cp_tdy = tileSize;
+        cp.numresolution = 1;
+    }
     opj_codec_t* codec = opj_create_compress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     bool ok = opj_setup_encoder(codec, &cp, image);
     opj_stream_t* stream =
