@@ -305,25 +305,43 @@ void SmoothAffineSpanSse2(const Texture& t, uint32_t* dst, int32_t i0, int32_t i
         const int64_t ix = su >> 8, iy = sv >> 8;
         const uint32_t* row0 = t.pixels + size_t(cy(iy)) * stride;
         const uint32_t* row1 = t.pixels + size_t(cy(iy + 1)) * stride;
-        // Four pixels at a time. Where texels x .. x + 4 lie inside the
-        // limits they are read in place; elsewhere (and for the last pixels)
-        // the clamped texels and the target pixels go through small buffers.
-        for (int32_t i = i0; i < i1; i += 4) {
+        // One pixel at a time where a texel pair is clamped; in between four
+        // at a time, reading the texels in place (the last group's spare
+        // lanes read texels that are dropped, so only the buffer's end
+        // limits them) with its target pixels through a small buffer.
+        const uint32_t* texelsEnd = t.pixels + size_t(t.stride) * size_t(t.height);
+        const uint32_t* lowRow = std::max(row0, row1);
+        auto onePixel = [&](int32_t i) {
+            const int64_t x = ix + (i - i0);
+            const int32_t x0 = cx(x), x1 = cx(x + 1);
+            const uint64_t top = row0[x0] | uint64_t(row0[x1]) << 32;
+            const uint64_t bottom = row1[x0] | uint64_t(row1[x1]) << 32;
+            // Four clear texels mix to alpha 0, which leaves the target as it is.
+            if (((top | bottom) & 0xFF000000FF000000ull) != 0) {
+                BlendSample<Op>(dst + i, mix(top, bottom, wTop, wBottom), zero);
+            }
+        };
+        int32_t i = i0;
+        for (; i < i1 && ix + (i - i0) < t.minX; ++i) {
+            onePixel(i);
+        }
+        for (; i < i1; i += 4) {
             const int64_t x = ix + (i - i0);
             const int32_t n = std::min(4, i1 - i);
-            if (n == 4 && x >= t.minX && x + 4 <= t.maxX) {
+            if (x + n > t.maxX || lowRow + x + 5 > texelsEnd) {
+                break;
+            }
+            if (n == 4) {
                 SmoothUnitStep4<Op>(row0 + x, row1 + x, dst + i, wTop, wBottom, zero);
-                continue;
+            } else {
+                uint32_t out[4] = {};
+                std::memcpy(out, dst + i, size_t(n) * 4);
+                SmoothUnitStep4<Op>(row0 + x, row1 + x, out, wTop, wBottom, zero);
+                std::memcpy(dst + i, out, size_t(n) * 4);
             }
-            uint32_t top[5], bottom[5], out[4] = {};
-            for (int k = 0; k < 5; ++k) {
-                const int32_t xk = cx(x + k);
-                top[k] = row0[xk];
-                bottom[k] = row1[xk];
-            }
-            std::memcpy(out, dst + i, size_t(n) * 4);
-            SmoothUnitStep4<Op>(top, bottom, out, wTop, wBottom, zero);
-            std::memcpy(dst + i, out, size_t(n) * 4);
+        }
+        for (; i < i1; ++i) {
+            onePixel(i);
         }
         return;
     }
@@ -353,24 +371,32 @@ void SmoothAffineSpanSse2(const Texture& t, uint32_t* dst, int32_t i0, int32_t i
 }
 #endif
 
+// Texel coordinate in 16.16 fixed point, rounded half away from zero like
+// llround, without a library call: the value is far below 2^52, so the
+// fraction is exact.
+inline int64_t Fixed16(double v) {
+    const double x = std::clamp(v, -8.0e6, 8.0e6) * 65536.0;
+    int64_t n = int64_t(x);
+    const double f = x - double(n);
+    n += f >= 0.5 ? 1 : (f <= -0.5 ? -1 : 0);
+    return n;
+}
+
+// std::round without the library call, for |t| <= 1e9.
+inline double RoundHalfAway(double t) {
+    const double r = double(int64_t(t));
+    const double f = t - r;
+    return f >= 0.5 ? r + 1.0 : (f <= -0.5 ? r - 1.0 : r);
+}
+
 // Sampling along an affine span in 16.16 fixed point with clamp addressing.
 template <bool Smooth>
 void AffineSpan(const Params& p, uint32_t* dst, float* dep, int32_t i0, int32_t i1, float z0,
-                float dz, double tu, double tv, double dtu, double dtv) {
+                float dz, double tu, double tv, int64_t du, int64_t dv) {
     const Texture& t = p.tex;
-    // Rounds half away from zero like llround, without a library call:
-    // the value is far below 2^52, so the fraction is exact.
-    auto fixed = [](double v) {
-        const double x = std::clamp(v, -8.0e6, 8.0e6) * 65536.0;
-        int64_t n = int64_t(x);
-        const double f = x - double(n);
-        n += f >= 0.5 ? 1 : (f <= -0.5 ? -1 : 0);
-        return n;
-    };
     // Nearest: floor(t + 0.5); bilinear: round to 1/256 of a texel.
     const int64_t bias = Smooth ? 128 : 32768;
-    const int64_t fu0 = fixed(tu) + bias, fv0 = fixed(tv) + bias;
-    const int64_t du = fixed(dtu), dv = fixed(dtv);
+    const int64_t fu0 = Fixed16(tu) + bias, fv0 = Fixed16(tv) + bias;
     if (Smooth && !dep && !p.portable && du == 65536 && dv == 0 && ((fu0 | fv0) & 0xFF00) == 0 &&
         t.runs && p.op.mode == BlendNormal && p.op.white && p.op.targetOpaque) {
         // Whole texels at unit steps: each sample is a single texel, so the
@@ -497,6 +523,11 @@ void FillTriangle(const Params& p, const Vertex& a, const Vertex& b, const Verte
                           std::fabs(pu.dy) < 1e-9 && std::fabs(pv.dx) < 1e-9 &&
                           std::fabs(pv.dy * p.tex.height - 1.0) < 1e-7;
 
+    // Steps along an affine span in 16.16 fixed point, the same for every row.
+    const bool affine = !persp && !two && !p.wrap;
+    const int64_t du = affine ? Fixed16(pu.dx * p.tex.width) : 0;
+    const int64_t dv = affine ? Fixed16(pv.dx * p.tex.height) : 0;
+
     // Non-horizontal edges with what each row needs to cross them.
     struct Edge {
         double x0, y0, dx, dy, lo, hi;
@@ -542,10 +573,11 @@ void FillTriangle(const Params& p, const Vertex& a, const Vertex& b, const Verte
         if (p.depthDirty) {
             *p.depthDirty = p.depthDirty->Union(Rect(i0, j, i1 - i0, 1));
         }
+        const double tu = (pu.dx * x0 + pu.dy * yc + pu.c) * p.tex.width - 0.5;
+        const double tv = (pv.dx * x0 + pv.dy * yc + pv.c) * p.tex.height - 0.5;
         if (oneToOne) {
-            double tu = (pu.dx * x0 + pu.dy * yc + pu.c) * p.tex.width - 0.5;
-            double tv = (pv.dx * x0 + pv.dy * yc + pv.c) * p.tex.height - 0.5;
-            double ru = std::round(tu), rv = std::round(tv);
+            const double ctu = std::clamp(tu, -1e9, 1e9), ctv = std::clamp(tv, -1e9, 1e9);
+            double ru = RoundHalfAway(ctu), rv = RoundHalfAway(ctv);
             int32_t iu = int32_t(std::clamp(ru, -1e9, 1e9));
             int32_t iv = int32_t(std::clamp(rv, -1e9, 1e9));
             bool aligned = std::fabs(tu - ru) < 1.0 / 512 && std::fabs(tv - rv) < 1.0 / 512;
@@ -565,14 +597,11 @@ void FillTriangle(const Params& p, const Vertex& a, const Vertex& b, const Verte
                 continue;
             }
         }
-        if (!persp && !two && !p.wrap) {
-            double tu = (pu.dx * x0 + pu.dy * yc + pu.c) * p.tex.width - 0.5;
-            double tv = (pv.dx * x0 + pv.dy * yc + pv.c) * p.tex.height - 0.5;
-            double dtu = pu.dx * p.tex.width, dtv = pv.dx * p.tex.height;
+        if (affine) {
             if (p.smooth) {
-                AffineSpan<true>(p, dst, dep, i0, i1, float(z), float(pz.dx), tu, tv, dtu, dtv);
+                AffineSpan<true>(p, dst, dep, i0, i1, float(z), float(pz.dx), tu, tv, du, dv);
             } else {
-                AffineSpan<false>(p, dst, dep, i0, i1, float(z), float(pz.dx), tu, tv, dtu, dtv);
+                AffineSpan<false>(p, dst, dep, i0, i1, float(z), float(pz.dx), tu, tv, du, dv);
             }
             continue;
         }

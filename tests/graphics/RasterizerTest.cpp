@@ -114,6 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
                  24, 18},
         QuadCase{"SubPixelAdditive", 20.7f, 22.2f, 12, 9, 0, BlendAdditive, kAll,
                  Rect(0, 0, 24, 18), 24, 18},
+        // Unit steps inside sampling limits short of the texture's edges:
+        // clamped pairs at both ends, four-pixel groups in between.
+        QuadCase{"SubPixelInsideLimits", 39.8f, 30.4f, 12, 9, 0, BlendNormal, kAll,
+                 Rect(2, 1, 19, 15), 24, 18},
+        QuadCase{"SubPixelAdditiveInsideLimits", 35.1f, 25.9f, 12, 9, 0, BlendAdditive, kAll,
+                 Rect(5, 3, 13, 11), 24, 18},
+        // Spans of one to three pixels.
+        QuadCase{"SubPixelNarrowClip", 40.3f, 30.6f, 12, 9, 0, BlendAdditive, Rect(37, 20, 3, 20),
+                 Rect(0, 0, 24, 18), 24, 18},
         QuadCase{"TurnedEnlarged", 40, 30, 30, 22, 0.7f, BlendNormal, kAll, Rect(0, 0, 24, 18), 24,
                  18},
         QuadCase{"TurnedAdditive", 38.5f, 28.25f, 28, 20, -2.1f, BlendAdditive, kAll,
