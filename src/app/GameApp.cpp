@@ -135,17 +135,19 @@ void GameApp::StartUp() {
     }
 
     // The current player's options, or those of a first start.
-    const StartUpOptions options = LoadPlayerFilesAtStartUp();
+    // The working folder, or a demo playback's scratch folder.
+    const std::filesystem::path playerFolder = PreparePlayerFiles();
+    const StartUpOptions options = LoadPlayerFilesAtStartUp(playerFolder);
     fullScreenOption = options.fullScreen;
     customCursorsOption = options.ownCursors;
     accelerationOption = options.acceleration;
     SetMusicLevel(options.musicVolume);
     SetSoundLevel(options.soundVolume);
     ChangeDisplayMode(!fullScreenOption, accelerationOption, false);
-    EnsureLogFile("game.log");
-    LoadLegacyTable("highscore.dat");
+    EnsureLogFile(playerFolder / "game.log");
+    LoadLegacyTable(playerFolder / "highscore.dat");
 
-    SeedRandom(TickCount() * 12345u);
+    SeedRandom(StartUpRandomSeed(TickCount() * 12345u));
 
     fade = new CFade();
     fade->SetBounds(0, 0, width, height);

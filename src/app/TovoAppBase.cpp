@@ -9,6 +9,7 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/SoftwareDisplay.h"
 #include "graphics/fonts/FontData.h"
+#include "graphics/fonts/SysFont.h"
 #include "platform/Clock.h"
 #include "platform/Cp1251.h"
 #include "platform/MessageBox.h"
@@ -16,6 +17,8 @@
 #include "platform/PlatformWindow.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
+#include "replay/DemoPlayer.h"
+#include "replay/DemoRecorder.h"
 #include "resources/ImageLoader.h"
 #include "resources/PakInterface.h"
 #include "resources/manager/ResourceManager.h"
@@ -123,6 +126,7 @@ TovoAppBase::TovoAppBase() {
 }
 
 TovoAppBase::~TovoAppBase() {
+    FinishDemoSession();
     AskAccelerationQuestions();
 
     // Other threads use what is deleted below: stop them first.
@@ -302,12 +306,13 @@ bool TovoAppBase::PaceFrame(bool mayBlock) {
 bool TovoAppBase::TryTick() {
     if (screensaverSuspended)
         return false;
-    if (loadingThreadDone && !loadingFinishedHandled) {
+    if (!loadingFinishedHandled && LoadingFinishedDue()) {
         loadingFinishedHandled = true;
         yieldToLoader = false;
         OnLoadingFinished();
     }
     TickWidgets();
+    AfterDemoUpdate();
     return true;
 }
 
@@ -372,6 +377,10 @@ bool TovoAppBase::RenderFrame() {
         std::lock_guard<std::mutex> painting(paintLock);
         rendering = true;
         drawn = widgetManager->PaintDirty();
+        if (debugKeysEnabled) {
+            DrawLoopStatistics();
+            drawn = true;
+        }
         rendering = false;
     }
     const uint32_t now = clock.NowMs();
@@ -444,6 +453,10 @@ void TovoAppBase::LoopUntilQuit() {
             RequestQuit();
             break;
         }
+        if (DemoPlaybackEnded()) {
+            RequestQuit();
+            break;
+        }
         AdvanceOneUpdate();
     }
 }
@@ -464,6 +477,7 @@ bool TovoAppBase::AdvanceStep(bool* updatedOut) {
     ++updateDepth;
     if (loopPhase == 0) {
         PumpWindowMessages();
+        FeedDemoInput();
         if (!quitRequested && !inputQueue.empty())
             DispatchQueuedMessage();
         if (inputQueue.empty())
@@ -501,6 +515,7 @@ void TovoAppBase::Run() {
     running = false;
 
     WaitForLoadingThread();
+    CaptureFinalDemoScreen();
 
     char line[96];
     const double seconds = static_cast<uint32_t>(TickCount() - startClock) / 1000.0;
@@ -544,6 +559,7 @@ void TovoAppBase::StartUp() {
         return;
 
     BeforeSettingsRead();
+    PrepareDemoSession();
     LoadSettings();
 
     applicationDataFolder = ApplicationDataFolder(vendorFolder, productName).string();

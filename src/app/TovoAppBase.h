@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,8 @@
 namespace Tovo {
 
 class AppImageHost;
+class DemoPlayer;
+class DemoRecorder;
 class Dialog;
 class Image;
 class MemoryImage;
@@ -31,6 +34,7 @@ class SettingsStore;
 class SingleInstance;
 class SoftwareDisplay;
 class SoundManager;
+class SysFont;
 class Widget;
 class WidgetManager;
 class WindowPresentTarget;
@@ -40,6 +44,10 @@ class WindowPresentTarget;
 // mapped to the logical screen when dispatched, unless `logical` says they
 // already are logical-screen coordinates (records posted by the program
 // itself, and recorded demo input).
+// A record of the input queue that the window system has no message for:
+// the pointer left the screen area (found by the timer's presence check).
+constexpr uint32_t kPointerLeftMessage = 0x8001;
+
 struct InputRecord {
     WindowHandle window = kNoWindow;
     uint32_t message = 0;
@@ -215,6 +223,45 @@ public:
     // and at 0.382 of the free height without a preference.
     Point WindowPosition(const Rect& workArea) const;
 
+    // Demo recording and playback (TovoAppBaseDemo.cpp). Each is called at
+    // one place of the start-up, the loop or the shutdown and does nothing
+    // unless a demo is recorded or played back.
+    // Before the settings are read: opens the demo to play back (settings and
+    // player files restored into a scratch folder) or starts a recording.
+    void PrepareDemoSession();
+    // The folder the game reads and writes its player files in (empty: the
+    // working folder); a recording stores the files found there.
+    std::filesystem::path PreparePlayerFiles();
+    // The seed of the shared random generator: `fresh`, or the recorded one.
+    uint32_t StartUpRandomSeed(uint32_t fresh);
+    // Records a record the loop dispatches (mouse positions logical).
+    void RecordDispatchedInput(const InputRecord& record);
+    // Queues the recorded records due after the current update.
+    void FeedDemoInput();
+    // Whether the loading thread's end is handled in the coming update: as
+    // soon as it is done, or, in playback, exactly when it was recorded.
+    bool LoadingFinishedDue();
+    // After each update: a checkpoint when one is due.
+    void AfterDemoUpdate();
+    // Playback has reached the recorded end.
+    bool DemoPlaybackEnded() const;
+    // At the end of the run: the final screen hash.
+    void CaptureFinalDemoScreen();
+    // After the game has written its files: saves the recording, or judges
+    // the playback (ProcessExitCode tells the result).
+    void FinishDemoSession();
+    // The screen as every widget draws it now (hidden developer overlay), as
+    // a hash.
+    uint32_t HashScreenImage();
+
+    // Developer keys (TovoAppBaseDeveloperKeys.cpp).
+    void SetDeveloperKeys(bool on);
+    // A numbered PNG of the screen in "_screenshots" of the application-data
+    // folder.
+    void WriteDeveloperScreenshot();
+    // Draws the frame rate and loop statistics into the screen image.
+    void DrawLoopStatistics();
+
     // Settings and string table.
     std::string LookUpString(const std::string& key, const std::string& fallback) const;
     std::wstring LookUpStringWide(const std::string& key, const std::wstring& fallback) const;
@@ -334,7 +381,8 @@ public:
     bool commandLineRead = false;
     bool workingDirectoryGiven = false;
     bool previousRunInProgress = false;
-    // Demo recording and playback switches (accepted; no demo support).
+    // Demo recording and playback (-record, -recnum, -play, -playnum,
+    // -demofile).
     bool demoPlayback = false;
     bool demoRecording = false;
     int demoKeepCount = 0;
@@ -415,6 +463,29 @@ public:
     uint32_t quitAfterMs = 0;
     uint32_t runBeganClock = 0;
 
+    // ---- Developer keys ---------------------------------------------------------
+    struct LoopStatistics {
+        uint32_t windowStart = 0;
+        int windowUpdates = 0;
+        int windowRenders = 0;
+        double framesPerSecond = 0.0;
+        double updatesPerSecond = 0.0;
+    };
+    LoopStatistics statistics;
+    std::unique_ptr<SysFont> statisticsFont;
+
+    // ---- Demo recording and playback ---------------------------------------------
+    std::unique_ptr<DemoRecorder> demoRecorder;
+    std::unique_ptr<DemoPlayer> demoPlayer;
+    // The player files' folder of a recording, absolute (for the final hash).
+    std::filesystem::path demoPlayerFilesFolder;
+    // The demo file recorded or played back.
+    std::filesystem::path demoPath;
+    // Where a playback keeps its settings and player files.
+    std::filesystem::path demoScratchFolder;
+    uint32_t demoFinalScreenHash = 0;
+    bool demoFinalScreenCaptured = false;
+
     // ---- Shared images ----------------------------------------------------------
     std::map<std::string, std::unique_ptr<SharedImageRecord>> sharedImages;
 
@@ -430,6 +501,8 @@ protected:
     // a rule drops it.
     bool QueueInputRecord(const InputRecord& record);
     void CheckMousePresence();
+    // The pointer has left the screen area: hover ends.
+    void LeaveWindowArea();
     void WriteScreenshot();
     std::mutex& DisplayLock();
     // The main window on the main thread, else none.
@@ -438,6 +511,9 @@ protected:
     // Takes "-changedir" from the process command line and nothing else (the
     // constructor's part of the command line).
     void ReadWorkingDirectorySwitch();
+    // Takes the demo switches from the process command line (before the
+    // settings are read, which a playback answers from the demo).
+    void ReadDemoSwitches();
     void AskAccelerationQuestions();
     SettingsStore* EnsureSettingsStore();
     // Splits a value name into the key path below the game's key and the
@@ -479,6 +555,11 @@ std::vector<std::pair<std::string, std::string>> SplitCommandLineSwitches(const 
 // Joins arguments into one command line in which arguments with spaces are
 // quoted, the form SplitCommandLine takes apart again.
 std::string JoinCommandLine(const std::vector<std::string>& args);
+
+// The exit code the entry point returns: 0, or non-zero when a demo played
+// back did not match its recording.
+int ProcessExitCode();
+void SetProcessExitCode(int code);
 
 // The process-wide application object (set by the constructor, cleared by the
 // destructor).

@@ -344,6 +344,14 @@ void TovoAppBase::ReadWorkingDirectorySwitch() {
     }
 }
 
+void TovoAppBase::ReadDemoSwitches() {
+    for (const auto& [name, value] : SplitCommandLineSwitches(CommandLineArguments())) {
+        if (name == "-play" || name == "-recnum" || name == "-playnum" || name == "-record" ||
+            name == "-demofile")
+            ApplyCommandSwitch(name, value);
+    }
+}
+
 void TovoAppBase::ApplyCommandSwitch(const std::string& name, const std::string& value) {
     if (name == "-play") {
         demoPlayback = true;

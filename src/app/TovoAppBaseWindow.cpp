@@ -93,7 +93,8 @@ Point TovoAppBase::WindowPosition(const Rect& work) const {
 void TovoAppBase::CreateMainWindow() {
     if (widgetManager)
         widgetManager->screenImage = nullptr;
-    const bool windowed = wantWindowed && !desktopModeFullScreen;
+    // A demo plays back in a window.
+    const bool windowed = demoPlayback || (wantWindowed && !desktopModeFullScreen);
 
     if (!headless) {
         int wx = 64;
@@ -353,6 +354,11 @@ intptr_t TovoAppBase::WindowProc(WindowHandle window, uint32_t message, uintptr_
         return 0;
     }
 
+    // A demo played back is the only source of input; the window may only be
+    // closed.
+    if (demoPlayback && message != WM_CLOSE)
+        return 0;
+
     if (message == WM_ACTIVATEAPP && window == kMainWindow)
         isActive = wParam != 0;
 
@@ -453,8 +459,18 @@ void TovoAppBase::PumpWindowMessages() {
 bool TovoAppBase::DispatchQueuedMessage() {
     if (inputQueue.empty())
         return false;
-    const InputRecord record = inputQueue.front();
+    InputRecord record = inputQueue.front();
     inputQueue.pop_front();
+    if (record.message >= WM_MOUSEMOVE && record.message <= WM_MBUTTONUP && !record.logical) {
+        int x = LowWordSigned(record.lParam);
+        int y = HighWordSigned(record.lParam);
+        widgetManager->MapToLogical(x, y);
+        record.lParam = MakeLParam(x, y);
+        record.logical = true;
+    }
+    if (demoPlayback && record.message == WM_ACTIVATEAPP && record.window == kMainWindow)
+        isActive = record.wParam != 0;
+    RecordDispatchedInput(record);
     const uintptr_t wParam = record.wParam;
     const bool isMain = record.window == kMainWindow;
 
@@ -516,8 +532,7 @@ bool TovoAppBase::DispatchQueuedMessage() {
         }
         if (key == kDebugChordKey && widgetManager->IsKeyDown(VK_CONTROL) &&
             widgetManager->IsKeyDown(VK_MENU)) {
-            debugKeysEnabled = !debugKeysEnabled;
-            std::fprintf(stderr, "Developer keys %s\n", debugKeysEnabled ? "on" : "off");
+            SetDeveloperKeys(!debugKeysEnabled);
             break;
         }
         if (debugKeysEnabled && OnDebugKey(key))
@@ -557,6 +572,9 @@ bool TovoAppBase::DispatchQueuedMessage() {
     }
     case WM_CLOSE:
         RequestQuit();
+        break;
+    case kPointerLeftMessage:
+        LeaveWindowArea();
         break;
     default:
         if (record.message >= WM_MOUSEMOVE && record.message <= WM_MBUTTONUP && !hidden)
@@ -637,13 +655,22 @@ void TovoAppBase::CheckMousePresence() {
     bool inside = mainWindow->PointerPosition(&x, &y);
     inside = inside && x >= presentX && y >= presentY && x < presentX + presentW &&
              y < presentY + presentH;
-    if (inside == mouseInWindow)
+    if (inside == mouseInWindow || demoPlayback)
         return;
     if (!inside) {
-        widgetManager->MapToLogical(x, y);
-        widgetManager->PointerLeftWindow();
+        // Recorded as a record of its own: a playback has no pointer to ask.
+        const InputRecord left{kMainWindow, kPointerLeftMessage, 0, 0, true};
+        RecordDispatchedInput(left);
+        LeaveWindowArea();
+        return;
     }
-    mouseInWindow = inside;
+    mouseInWindow = true;
+    ApplyCursor();
+}
+
+void TovoAppBase::LeaveWindowArea() {
+    widgetManager->PointerLeftWindow();
+    mouseInWindow = false;
     ApplyCursor();
 }
 
@@ -681,11 +708,6 @@ bool TovoAppBase::MayRestoreWindow() {
 
 bool TovoAppBase::OnSystemChar(int ch) {
     return ch == '\r' || ch == 'r' || ch == 'R';
-}
-
-bool TovoAppBase::OnDebugKey(int key) {
-    (void)key;
-    return false;
 }
 
 bool TovoAppBase::OnKeyHook(int key, bool ctrl, bool alt) {

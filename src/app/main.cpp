@@ -41,5 +41,5 @@ int main(int argc, char** argv) {
     app->StartUp();
     app->Run();
     delete app;
-    return 0;
+    return Tovo::ProcessExitCode();
 }
