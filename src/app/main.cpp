@@ -1,6 +1,7 @@
 // Entry point: makes the one game application, runs it and deletes it.
 #include "app/GameApp.h"
 #include "app/Version.h"
+#include "autoplay/AutoplayApp.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,7 +21,9 @@ void PrintHelp() {
               "  TOVO_HEADLESS=1          run without window and audio device\n"
               "  TOVO_CLOCK=virtual       simulated time (never sleeps)\n"
               "  TOVO_QUIT_AFTER_MS=N     quit after N ms of run time\n"
-              "  TOVO_SCREENSHOT=FILE.png write the screen image when quitting");
+              "  TOVO_SCREENSHOT=FILE.png write the screen image when quitting\n"
+              "  TOVO_AUTOPLAY=1          play the whole game by itself; exit 0 when won\n"
+              "  TOVO_AUTOPLAY_SHOTS=DIR  with TOVO_AUTOPLAY: a PNG of every screen and dialog");
 }
 
 } // namespace
@@ -37,6 +40,8 @@ int main(int argc, char** argv) {
         }
     }
     Tovo::SetProcessCommandLine(argc, argv);
+    if (Tovo::AutoplayRequested())
+        return Tovo::RunAutoplaySession();
     auto* app = new Tovo::GameApp();
     app->StartUp();
     app->Run();

@@ -1,0 +1,74 @@
+#include "autoplay/AutoplayApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace Tovo {
+
+AutoplayApp::AutoplayApp(AutoplayPlayer::Options options)
+    : player_(std::make_unique<AutoplayPlayer>(*this, std::move(options))) {}
+
+AutoplayApp::~AutoplayApp() = default;
+
+void AutoplayApp::TickWidgets() {
+    GameApp::TickWidgets();
+    player_->AfterUpdate();
+}
+
+bool AutoplayApp::RenderFrame() {
+    if (headless && !player_->WantsFrame() && ++frameOpportunities_ % kHeadlessFrameDivider != 0) {
+        // The loop's own way of leaving a frame out: nothing drawn, the loop
+        // sleeps (or, in simulated time, moves on) until the next update.
+        updatedSinceRender = false;
+        renderSkipped = true;
+        return false;
+    }
+    return GameApp::RenderFrame();
+}
+
+void AutoplayApp::ShowFatalError(const std::string& text) {
+    GameApp::ShowFatalError(text);
+    std::fprintf(stderr, "autoplay: the game stopped with a fatal error: %s\n", text.c_str());
+    if (!running) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(2);
+    }
+}
+
+bool AutoplayRequested() {
+    const char* value = std::getenv("TOVO_AUTOPLAY");
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
+
+AutoplayPlayer::Options AutoplayOptionsFromEnvironment() {
+    AutoplayPlayer::Options options;
+    if (const char* shots = std::getenv("TOVO_AUTOPLAY_SHOTS"); shots != nullptr && *shots) {
+        options.shotsFolder = shots;
+    }
+    if (const char* seconds = std::getenv("TOVO_AUTOPLAY_WATCHDOG"); seconds != nullptr) {
+        const int value = std::atoi(seconds);
+        if (value > 0) {
+            options.watchdogSeconds = value;
+        }
+    }
+    return options;
+}
+
+int RunAutoplaySession() {
+    auto* app = new AutoplayApp(AutoplayOptionsFromEnvironment());
+    app->StartUp();
+    app->Run();
+    const int code = app->Player().ExitCode();
+    const std::string failure = app->Player().Failure();
+    delete app;
+    if (code == 0) {
+        std::fputs("autoplay: the game was won and quit\n", stderr);
+    } else {
+        std::fprintf(stderr, "autoplay: FAILED: %s\n", failure.c_str());
+    }
+    return code;
+}
+
+} // namespace Tovo
