@@ -12,6 +12,8 @@ packages=(
   fonts-dejavu-core
   # Art and lettering of the demo game (content/).
   tuxpaint-stamps-default fonts-ebgaramond
+  # Music and sounds of the demo game: a General MIDI synthesiser and sound font.
+  libfluidsynth-dev fluid-soundfont-gm
 )
 if [ "${TOVO_FUZZ_DEPS:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)

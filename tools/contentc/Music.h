@@ -1,26 +1,52 @@
 #pragma once
 
 #include "Importer.h"
+#include "Score.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace Tovo::Content {
 
-// Composes the game's songs from a recipe and writes them as Ogg Vorbis:
-//   {"songs": [{"name": "menu", "tempo": 84, "root": 57, "scale": "major",
-//               "progression": [0, 5, 3, 4], "bars": 32, "seed": 3,
-//               "lead": "triangle", "quality": 0.4}]}
-// Each song is a chord progression with bass, a soft pad, arpeggios and a
-// seeded melody over the scale; it ends where it began, so it loops without
-// a seam. "root" is a MIDI note number; "progression" lists scale degrees.
-void ComposeSongs(const Json& recipe, const std::filesystem::path& outFolder);
+class SoundFontSynth;
 
-// The stereo samples (interleaved, -1..1) of one song at 44100 Hz.
-std::vector<float> ComposeSong(const Json& song);
+// Builds the game's music from content/music.json (content/README.md,
+// "Songs"): every song is composed into a score, written as a MIDI file
+// into `workFolder`, played by the sound font and written as Ogg Vorbis
+// into `outFolder`; every module becomes an XM tracker module whose
+// instruments are notes of the same sound font. `workFolder` also gets
+// credits.json naming the sound font for the credits.
+void BuildMusic(const Json& recipe, const std::filesystem::path& outFolder,
+                const std::filesystem::path& workFolder);
+
+// One pass of a song from the synthesiser, as a seamless loop: the second
+// of two passes rendered back to back, so that its start holds the tails of
+// the notes that end the song. Interleaved stereo at 44100 Hz.
+std::vector<float> RenderLoop(const Score& score, SoundFontSynth& synth);
+
+// Peak and RMS level, linear (1.0 = full scale).
+struct Level {
+    double peak = 0;
+    double rms = 0;
+};
+Level MeasureLevel(const std::vector<float>& samples);
+
+// Scales the samples to the RMS level `rmsDb` (dBFS), but no further than
+// puts the peak at `peakDb`; returns the gain applied.
+double Normalise(std::vector<float>& samples, double rmsDb, double peakDb);
 
 // Encodes interleaved stereo samples as Ogg Vorbis; throws ContentError.
 std::vector<uint8_t> EncodeOggVorbis(const std::vector<float>& stereo, int rate, float quality);
+
+// Checks a song or sound name (lower-case letters, digits, '_') and writes
+// the bytes to outFolder/<name><extension>; throws ContentError.
+void WriteNamedFile(const std::filesystem::path& outFolder, const std::string& name,
+                    const std::string& extension, const std::vector<uint8_t>& bytes);
+
+// The credits entry of a sound font source as the recipe's "soundfont" names
+// it: {"path", "package", "licence", "authors", "notice"}.
+Json SoundFontCredit(const Json& soundFont, const std::string& name, const std::string& title);
 
 } // namespace Tovo::Content

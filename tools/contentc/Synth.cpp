@@ -1,10 +1,15 @@
 #include "Synth.h"
 
+#include "Music.h"
 #include "Raster.h"
+#include "SoundFontSynth.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <tuple>
 
 namespace Tovo::Content {
 
@@ -22,10 +27,12 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
     Put16(out, uint16_t(v >> 16));
 }
 
-} // namespace
-
-std::vector<float> RenderSound(const Json& sound) {
-    const Json& tones = sound.at("tones");
+// The synthesised tones of a sound, mono.
+std::vector<float> RenderTones(const Json& sound) {
+    const Json tones = sound.value("tones", Json::array());
+    if (tones.empty()) {
+        return {};
+    }
     double end = 0;
     for (const Json& t : tones) {
         end = std::max(end, t.value("start", 0.0) + t.value("length", 0.2));
@@ -43,7 +50,7 @@ std::vector<float> RenderSound(const Json& sound) {
         const double volume = t.value("volume", 0.5),
                      attack = std::max(0.001, t.value("attack", 0.005));
         double phase = 0;
-        float lowpass = 0;
+        double band = 0, low = 0; // band-pass filter state of the noise
         const size_t first = size_t(start * kRate), count = size_t(length * kRate);
         for (size_t i = 0; i < count && first + i < samples.size(); ++i) {
             const double time = double(i) / kRate, progress = time / length;
@@ -58,11 +65,17 @@ std::vector<float> RenderSound(const Json& sound) {
             } else if (wave == "square") {
                 v = phase < 0.5 ? 0.6 : -0.6;
             } else if (wave == "noise") {
-                // Noise filtered towards the tone's frequency.
-                const float white = float(rng.Real(-1, 1));
-                const float k = float(std::min(1.0, freq / kRate * 6));
-                lowpass += (white - lowpass) * k;
-                v = lowpass * 1.5;
+                // White noise through a band-pass (state-variable filter,
+                // trapezoidal form, stable at any centre) at the tone's frequency.
+                const double g = std::tan(M_PI * std::min(freq, 0.45 * kRate) / kRate);
+                const double k = 1.0 / t.value("q", 1.2);
+                const double a1 = 1.0 / (1.0 + g * (g + k)), a2 = g * a1, a3 = g * a2;
+                const double v3 = rng.Real(-1, 1) - low;
+                const double v1 = a1 * band + a2 * v3;
+                const double v2 = low + a2 * band + a3 * v3;
+                band = 2 * v1 - band;
+                low = 2 * v2 - low;
+                v = v1 * 2.0;
             } else {
                 throw ContentError("unknown wave \"" + wave + "\"");
             }
@@ -70,8 +83,122 @@ std::vector<float> RenderSound(const Json& sound) {
             samples[first + i] += float(v * envelope * volume);
         }
     }
+    return samples;
+}
+
+// The sound font notes of a sound, mono: one channel per instrument set-up.
+std::vector<float> RenderNotes(const Json& sound, SoundFontSynth& synth) {
+    const std::string name = sound.value("name", "");
+    Score score;
+    score.tempo = 60; // a beat is a second
+    std::map<std::tuple<int, bool, int, int>, int> channelOf;
+    for (const Json& n : sound.at("notes")) {
+        const bool drum = n.contains("drum");
+        const int program = std::clamp(n.value("program", 0), 0, 127);
+        const int reverb = std::clamp(n.value("reverb", 40), 0, 127);
+        const int pan = std::clamp(64 + int(std::lround(n.value("pan", 0.0) * 63)), 0, 127);
+        const auto setup = std::make_tuple(program, drum, reverb, pan);
+        if (!channelOf.count(setup)) {
+            Score::Channel c;
+            c.part = name;
+            c.program = program;
+            c.drums = drum;
+            c.reverb = reverb;
+            c.pan = pan;
+            c.volume = 127;
+            channelOf[setup] = int(score.channels.size());
+            score.channels.push_back(c);
+            if (score.channels.size() > 15) {
+                throw ContentError("sound \"" + name + "\" uses more than 15 instrument set-ups");
+            }
+        }
+        // "keys" plays its keys one after the other, every "every" seconds,
+        // "repeat" notes in all (default: each key once); "key" or "drum"
+        // plays one key "repeat" times.
+        std::vector<int> keys;
+        if (n.contains("keys")) {
+            for (const Json& k : n["keys"]) {
+                keys.push_back(drum ? k.get<int>() : ParsePitch(k.get<std::string>()));
+            }
+        } else {
+            keys.push_back(drum ? n.at("drum").get<int>() : ParsePitch(n.value("key", "C5")));
+        }
+        if (keys.empty()) {
+            throw ContentError("sound \"" + name + "\": \"keys\" is empty");
+        }
+        const int repeat =
+            std::clamp(n.value("repeat", n.contains("keys") ? int(keys.size()) : 1), 1, 200);
+        const double every = n.value("every", 0.1);
+        const double start = n.value("start", 0.0), length = n.value("length", 0.2);
+        if (start < 0 || length <= 0 || every <= 0) {
+            throw ContentError("sound \"" + name + "\": notes start at 0 or later and last");
+        }
+        for (int r = 0; r < repeat; ++r) {
+            // Repeats fall away in loudness by "decay" each.
+            const double scale = std::pow(n.value("decay", 1.0), r);
+            const int key = keys[size_t(r) % keys.size()];
+            if (drum && (key < 27 || key > 87)) {
+                throw ContentError("sound \"" + name + "\": drum keys are 27..87");
+            }
+            score.notes.push_back(
+                {start + r * every, length, channelOf[setup], key,
+                 std::clamp(int(std::lround(n.value("velocity", 100) * scale)), 1, 127)});
+            score.lengthBeats = std::max(score.lengthBeats, start + r * every + length);
+        }
+    }
+    std::stable_sort(score.notes.begin(), score.notes.end(),
+                     [](const Score::Note& a, const Score::Note& b) { return a.beat < b.beat; });
+    synth.Reset();
+    const std::vector<float> stereo =
+        synth.Render(score, 1, std::clamp(sound.value("tail", 0.8), 0.0, 5.0));
+    std::vector<float> mono(stereo.size() / 2);
+    for (size_t i = 0; i < mono.size(); ++i) {
+        mono[i] =
+            0.5f * (stereo[2 * i] + stereo[2 * i + 1]) * float(sound.value("notesVolume", 1.0));
+    }
+    return mono;
+}
+
+} // namespace
+
+std::vector<float> RenderSound(const Json& sound, SoundFontSynth* synth) {
+    const std::string name = sound.value("name", "");
+    std::vector<float> samples;
+    if (sound.contains("notes")) {
+        if (synth == nullptr) {
+            throw ContentError("sound \"" + name + "\" plays notes but there is no sound font");
+        }
+        samples = RenderNotes(sound, *synth);
+    }
+    const std::vector<float> tones = RenderTones(sound);
+    samples.resize(std::max(samples.size(), tones.size()), 0.0f);
+    for (size_t i = 0; i < tones.size(); ++i) {
+        samples[i] += tones[i];
+    }
+    if (samples.size() > size_t(kMaxSeconds * kRate)) {
+        throw ContentError("sound \"" + name + "\" must last at most 30 seconds");
+    }
+    float peak = 0;
+    for (float s : samples) {
+        peak = std::max(peak, std::abs(s));
+    }
+    if (peak <= 0) {
+        throw ContentError("sound \"" + name + "\" is silent");
+    }
+    // Cut what is below -60 dB of the peak at the end, fade the last 10 ms.
+    size_t length = samples.size();
+    while (length > 1 && std::abs(samples[length - 1]) < peak * 0.001f) {
+        --length;
+    }
+    samples.resize(length);
+    const size_t fade = std::min<size_t>(length, kRate / 100);
+    for (size_t i = 0; i < fade; ++i) {
+        samples[length - 1 - i] *= float(i) / float(fade);
+    }
+    const float gain =
+        float(std::pow(10.0, std::min(0.0, sound.value("peak", -1.0)) / 20.0)) / peak;
     for (float& s : samples) {
-        s = std::tanh(s); // gentle limiting instead of clipping
+        s *= gain;
     }
     return samples;
 }
@@ -97,22 +224,26 @@ std::vector<uint8_t> EncodeWav(const std::vector<float>& samples, int rate) {
     return out;
 }
 
-void RenderSounds(const Json& recipe, const std::filesystem::path& outFolder) {
-    std::filesystem::create_directories(outFolder);
+void RenderSounds(const Json& recipe, const std::filesystem::path& outFolder,
+                  const std::filesystem::path& workFolder) {
+    const Json soundFont = recipe.value("soundfont", Json::object());
+    std::unique_ptr<SoundFontSynth> synth;
+    Json credits = Json::array();
     for (const Json& sound : recipe.at("sounds")) {
         const std::string name = sound.at("name").get<std::string>();
-        if (name.empty() ||
-            name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
-            throw ContentError("sound name \"" + name +
-                               "\" must be lower-case letters, digits and '_'");
+        if (sound.contains("notes") && !synth) {
+            synth = std::make_unique<SoundFontSynth>(
+                soundFont.value("path", std::string(kDefaultSoundFont)));
         }
-        const auto bytes = EncodeWav(RenderSound(sound), kRate);
-        std::ofstream out(outFolder / (name + ".wav"), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out) {
-            throw ContentError("cannot write " + (outFolder / (name + ".wav")).string());
+        const std::vector<float> samples = RenderSound(sound, synth.get());
+        WriteNamedFile(outFolder, name, ".wav", EncodeWav(samples, kRate));
+        std::printf("sound %s: %.2f s\n", name.c_str(), double(samples.size()) / kRate);
+        if (sound.contains("notes")) {
+            credits.push_back(SoundFontCredit(soundFont, name, sound.value("title", name)));
         }
     }
+    const std::string text = Json{{"assets", credits}}.dump(1) + "\n";
+    WriteNamedFile(workFolder, "credits", ".json", std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 } // namespace Tovo::Content

@@ -8,15 +8,22 @@
 
 namespace Tovo::Content {
 
-// Renders the sound effects a recipe describes as 16-bit mono WAV files at
-// 44100 Hz: {"sounds": [{"name": "find", "tones": [{"wave": "sine",
-// "from": 660, "to": 990, "start": 0.0, "length": 0.25, "volume": 0.5,
-// "attack": 0.01}]}]}. Waves: sine, triangle, square, noise; the pitch glides
-// from "from" to "to"; each tone fades out over its length.
-void RenderSounds(const Json& recipe, const std::filesystem::path& outFolder);
+class SoundFontSynth;
 
-// The samples of one sound, -1..1 (exposed for tests).
-std::vector<float> RenderSound(const Json& sound);
+// Renders the sound effects a recipe describes as 16-bit mono WAV files at
+// 44100 Hz (content/README.md, "Sounds"). A sound layers notes of General
+// MIDI instruments played by the sound font ("notes": program or drum key,
+// start, length, velocity, repeats) with synthesised tones ("tones": sine,
+// triangle, square or filtered noise with a pitch glide and an envelope);
+// it is cut after its last audible sample and its peak set to "peak" dBFS
+// (default -1). `workFolder` gets credits.json naming the sound font for the
+// sounds that use it.
+void RenderSounds(const Json& recipe, const std::filesystem::path& outFolder,
+                  const std::filesystem::path& workFolder);
+
+// The samples of one sound, -1..1 (exposed for tests). `synth` may be null
+// for sounds made of tones only.
+std::vector<float> RenderSound(const Json& sound, SoundFontSynth* synth);
 
 // A PCM WAV file of 16-bit mono samples.
 std::vector<uint8_t> EncodeWav(const std::vector<float>& samples, int rate);

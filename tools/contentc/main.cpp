@@ -7,6 +7,7 @@
 #include "Synth.h"
 #include "UiArt.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -22,18 +23,22 @@ const char* kHelp =
     "  contentc import RECIPE.json ASSET-FOLDER\n"
     "      imports pictures from Debian packages (trim, scale, mirror, recolour,\n"
     "      shadow) into ASSET-FOLDER/<name>.png and writes ASSET-FOLDER/credits.json\n"
-    "  contentc credits ASSET-FOLDER/credits.json FRAGMENT.json\n"
-    "      writes the credits texts (\"credits1\", ...) and the full list CREDITS.txt\n"
+    "  contentc credits CREDITS.json... FRAGMENT.json\n"
+    "      writes the credits texts (\"credits1\", ...) of the credits lists (pictures,\n"
+    "      music, sounds) and the full list CREDITS.txt with the licence notices\n"
     "      beside the fragment\n"
     "  contentc ui RECIPE.json ASSET-FOLDER DATA-FOLDER FRAGMENT.json\n"
     "      draws the interface pictures into DATA-FOLDER/data/img/ui/\n"
     "  contentc level LEVEL.json ASSET-FOLDER DATA-FOLDER FRAGMENT.json\n"
     "      builds a hidden-object level: background, decoys, props, objects to find\n"
     "      placed and checked for visibility; pictures into DATA-FOLDER/data/img/<scene>/\n"
-    "  contentc sounds RECIPE.json OUT-FOLDER\n"
-    "      synthesises the sound effects as WAV files\n"
-    "  contentc music RECIPE.json OUT-FOLDER\n"
-    "      composes the songs and writes them as Ogg Vorbis\n"
+    "  contentc sounds RECIPE.json OUT-FOLDER WORK-FOLDER\n"
+    "      renders the sound effects (sound font notes and synthesised tones) as WAV\n"
+    "      files; WORK-FOLDER/credits.json names the sound font\n"
+    "  contentc music RECIPE.json OUT-FOLDER WORK-FOLDER\n"
+    "      composes the songs, writes them as MIDI files into WORK-FOLDER, renders\n"
+    "      them with the sound font as seamless loops in Ogg Vorbis, and writes the\n"
+    "      modules as XM files; WORK-FOLDER/credits.json names the sound font\n"
     "  contentc assemble SOURCE-FOLDER OUT-FOLDER FRAGMENT.json...\n"
     "      merges hand-written scene sources and fragments into one scenec source folder\n"
     "  contentc --help\n"
@@ -66,15 +71,29 @@ int main(int argc, char** argv) {
             ImportAssets(Read(argv[2]), argv[3]);
             return 0;
         }
-        if (command == "credits" && argc == 4) {
-            const Json credits = Read(argv[2]);
-            std::ofstream out(argv[3]);
+        if (command == "credits" && argc >= 4) {
+            Json credits = Json{{"assets", Json::array()}};
+            for (int i = 2; i < argc - 1; ++i) {
+                for (const Json& a : Read(argv[i]).at("assets")) {
+                    credits["assets"].push_back(a);
+                }
+            }
+            std::ofstream out(argv[argc - 1]);
             out << Json{{"texts", CreditsTexts(credits)}}.dump(1) << '\n';
-            std::ofstream list(std::filesystem::path(argv[3]).parent_path() / "CREDITS.txt");
+            std::ofstream list(std::filesystem::path(argv[argc - 1]).parent_path() / "CREDITS.txt");
+            std::vector<std::string> notices;
             for (const Json& a : credits.at("assets")) {
                 list << a.value("name", "") << ": " << a.value("file", "")
                      << " from the Debian package " << a.value("package", "") << " ("
                      << a.value("licence", "") << ")\n";
+                const std::string notice = a.value("notice", "");
+                if (!notice.empty() &&
+                    std::find(notices.begin(), notices.end(), notice) == notices.end()) {
+                    notices.push_back(notice);
+                }
+            }
+            for (const std::string& notice : notices) {
+                list << '\n' << notice << '\n';
             }
             return out && list ? 0 : 1;
         }
@@ -92,12 +111,12 @@ int main(int argc, char** argv) {
                         report.size(), least * 100);
             return 0;
         }
-        if (command == "sounds" && argc == 4) {
-            RenderSounds(Read(argv[2]), argv[3]);
+        if (command == "sounds" && argc == 5) {
+            RenderSounds(Read(argv[2]), argv[3], argv[4]);
             return 0;
         }
-        if (command == "music" && argc == 4) {
-            ComposeSongs(Read(argv[2]), argv[3]);
+        if (command == "music" && argc == 5) {
+            BuildMusic(Read(argv[2]), argv[3], argv[4]);
             return 0;
         }
         if (command == "assemble" && argc >= 4) {

@@ -1,0 +1,487 @@
+#include "Score.h"
+
+#include "Raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+
+namespace Tovo::Content {
+
+namespace {
+
+constexpr int kTicksPerBeat = 480;
+constexpr double kEpsilon = 1e-6;
+
+struct Chord {
+    int root = 0; // pitch class
+    int bass = 0; // pitch class of the lowest note (the root unless "/X")
+    std::vector<int> intervals;
+};
+
+// A pitch class from a letter and an optional '#' or 'b'; `used` gets the length read.
+int PitchClass(const std::string& text, size_t* used) {
+    static const int letters[] = {9, 11, 0, 2, 4, 5, 7}; // A..G
+    if (text.empty() || text[0] < 'A' || text[0] > 'G') {
+        throw ContentError("\"" + text + "\" does not start with a note letter A-G");
+    }
+    int pc = letters[text[0] - 'A'];
+    size_t n = 1;
+    if (text.size() > 1 && (text[1] == '#' || text[1] == 'b')) {
+        pc += text[1] == '#' ? 1 : -1;
+        n = 2;
+    }
+    *used = n;
+    return (pc + 12) % 12;
+}
+
+Chord ParseChord(const std::string& text) {
+    static const std::map<std::string, std::vector<int>> qualities = {
+        {"", {0, 4, 7}},          {"m", {0, 3, 7}},         {"7", {0, 4, 7, 10}},
+        {"m7", {0, 3, 7, 10}},    {"maj7", {0, 4, 7, 11}},  {"6", {0, 4, 7, 9}},
+        {"m6", {0, 3, 7, 9}},     {"sus4", {0, 5, 7}},      {"sus2", {0, 2, 7}},
+        {"dim", {0, 3, 6}},       {"aug", {0, 4, 8}},       {"add9", {0, 4, 7, 14}},
+        {"9", {0, 4, 7, 10, 14}}, {"m9", {0, 3, 7, 10, 14}}};
+    Chord chord;
+    size_t used = 0;
+    chord.root = PitchClass(text, &used);
+    chord.bass = chord.root;
+    std::string rest = text.substr(used);
+    const size_t slash = rest.find('/');
+    if (slash != std::string::npos) {
+        size_t bassUsed = 0;
+        const std::string bass = rest.substr(slash + 1);
+        chord.bass = PitchClass(bass, &bassUsed);
+        if (bassUsed != bass.size()) {
+            throw ContentError("chord \"" + text + "\": the bass after '/' is one note");
+        }
+        rest = rest.substr(0, slash);
+    }
+    const auto q = qualities.find(rest);
+    if (q == qualities.end()) {
+        throw ContentError("chord \"" + text + "\": unknown quality \"" + rest + "\"");
+    }
+    chord.intervals = q->second;
+    return chord;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, separator)) {
+        parts.push_back(part);
+    }
+    if (!text.empty() && text.back() == separator) {
+        parts.emplace_back();
+    }
+    return parts;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    std::string w;
+    while (in >> w) {
+        words.push_back(w);
+    }
+    return words;
+}
+
+// The chords of a section, bar by bar; several chords in a bar share it evenly.
+std::vector<std::vector<Chord>> ParseChords(const std::string& text) {
+    std::vector<std::vector<Chord>> bars;
+    for (const std::string& bar : Split(text, '|')) {
+        std::vector<Chord> chords;
+        for (const std::string& word : Words(bar)) {
+            chords.push_back(ParseChord(word));
+        }
+        if (chords.empty()) {
+            throw ContentError("a bar without a chord in \"" + text + "\"");
+        }
+        bars.push_back(std::move(chords));
+    }
+    return bars;
+}
+
+struct LineNote {
+    double beat; // from the start of the section
+    double length;
+    int key; // -1 for a rest
+};
+
+// "E5:1 D5:0.5 C5:0.5 | G4:2 r:2": pitch or "r" and a length in beats; every
+// bar must fill the meter.
+std::vector<LineNote> ParseLine(const std::string& text, int meter, size_t bars) {
+    std::vector<LineNote> notes;
+    const std::vector<std::string> written = Split(text, '|');
+    if (written.size() != bars) {
+        throw ContentError("the line has " + std::to_string(written.size()) + " bars, the chords " +
+                           std::to_string(bars));
+    }
+    for (size_t b = 0; b < written.size(); ++b) {
+        double at = 0;
+        for (const std::string& word : Words(written[b])) {
+            const size_t colon = word.find(':');
+            if (colon == std::string::npos) {
+                throw ContentError("bar " + std::to_string(b + 1) + ": \"" + word +
+                                   "\" is not PITCH:BEATS");
+            }
+            const std::string pitch = word.substr(0, colon);
+            double length = 0;
+            try {
+                size_t used = 0;
+                length = std::stod(word.substr(colon + 1), &used);
+                if (used != word.size() - colon - 1) {
+                    length = 0;
+                }
+            } catch (const std::exception&) {
+                length = 0;
+            }
+            if (!(length > 0) || length > 64) {
+                throw ContentError("bar " + std::to_string(b + 1) + ": \"" + word +
+                                   "\" has no length in beats");
+            }
+            notes.push_back(
+                {double(b) * meter + at, length, pitch == "r" ? -1 : ParsePitch(pitch)});
+            at += length;
+        }
+        if (std::abs(at - meter) > kEpsilon) {
+            std::ostringstream message;
+            message << "bar " << b + 1 << " lasts " << at << " beats, not " << meter;
+            throw ContentError(message.str());
+        }
+    }
+    return notes;
+}
+
+// The chord sounding at a beat of a section.
+const Chord& ChordAt(const std::vector<std::vector<Chord>>& bars, int meter, double beat) {
+    const size_t bar = std::min(bars.size() - 1, size_t(std::max(0.0, beat) / meter + kEpsilon));
+    const auto& chords = bars[bar];
+    const double within = beat - double(bar) * meter;
+    const size_t i = std::min(chords.size() - 1,
+                              size_t(within / (double(meter) / double(chords.size())) + kEpsilon));
+    return chords[i];
+}
+
+// Chord tone `tone`: the chord's notes in order (the bass first when asked),
+// each placed in the octave from `low` up, and an octave higher every round.
+int ChordTone(const Chord& chord, int tone, int low, bool bass) {
+    const int n = int(chord.intervals.size());
+    const int step = ((tone % n) + n) % n;
+    const int octave = (tone - step) / n;
+    const int pc = (step == 0 && bass) ? chord.bass : (chord.root + chord.intervals[size_t(step)]);
+    int key = low + ((pc % 12) - low % 12 + 24) % 12;
+    if (chord.intervals[size_t(step)] >= 12 && !(step == 0 && bass)) {
+        key += 12;
+    }
+    return key + 12 * octave;
+}
+
+int Clamp7(int v) {
+    return std::clamp(v, 0, 127);
+}
+
+const Json& Need(const Json& object, const char* key, const std::string& where) {
+    if (!object.is_object() || !object.contains(key)) {
+        throw ContentError(where + ": \"" + key + "\" is missing");
+    }
+    return object[key];
+}
+
+void PutVarLen(std::vector<uint8_t>& out, uint32_t value) {
+    uint8_t bytes[5];
+    int n = 0;
+    bytes[n++] = uint8_t(value & 0x7f);
+    while ((value >>= 7) != 0) {
+        bytes[n++] = uint8_t(0x80 | (value & 0x7f));
+    }
+    while (n > 0) {
+        out.push_back(bytes[--n]);
+    }
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(uint8_t(v >> shift));
+    }
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* id, const std::vector<uint8_t>& body) {
+    out.insert(out.end(), id, id + 4);
+    Put32(out, uint32_t(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+} // namespace
+
+int Score::MidiChannel(int index) const {
+    if (channels[size_t(index)].drums) {
+        return 9;
+    }
+    int melodic = 0;
+    for (int i = 0; i < index; ++i) {
+        melodic += channels[size_t(i)].drums ? 0 : 1;
+    }
+    return melodic < 9 ? melodic : melodic + 1;
+}
+
+int ParsePitch(const std::string& text) {
+    size_t used = 0;
+    const int pc = PitchClass(text, &used);
+    const std::string octave = text.substr(used);
+    if (octave.empty() || octave.size() > 2 ||
+        octave.find_first_not_of("-0123456789") != std::string::npos) {
+        throw ContentError("\"" + text + "\" is not a pitch such as C4 or F#5");
+    }
+    int key = 0;
+    try {
+        key = (std::stoi(octave) + 1) * 12 + pc;
+    } catch (const std::exception&) {
+        throw ContentError("\"" + text + "\" is not a pitch such as C4 or F#5");
+    }
+    // B#/Cb cross the octave boundary the other way.
+    if (text[0] == 'B' && text.size() > 1 && text[1] == '#') {
+        key += 12;
+    } else if (text[0] == 'C' && text.size() > 1 && text[1] == 'b') {
+        key -= 12;
+    }
+    if (key < 0 || key > 127) {
+        throw ContentError("\"" + text + "\" is outside the MIDI range");
+    }
+    return key;
+}
+
+Score ComposeScore(const Json& song) {
+    const std::string name = song.value("name", "");
+    const std::string where = "song \"" + name + "\"";
+    Score score;
+    score.tempo = song.value("tempo", 90.0);
+    score.meter = song.value("meter", 4);
+    if (!(score.tempo >= 30 && score.tempo <= 240) || score.meter < 2 || score.meter > 12) {
+        throw ContentError(where + ": tempo 30..240 and meter 2..12");
+    }
+    const Json& parts = Need(song, "parts", where);
+    const Json& sections = Need(song, "sections", where);
+    const Json& form = Need(song, "form", where);
+    if (!parts.is_object() || parts.empty() || !sections.is_object() || !form.is_array() ||
+        form.empty()) {
+        throw ContentError(where + ": \"parts\" and \"sections\" are objects, \"form\" a list");
+    }
+    Rng rng(song.value("seed", 1u));
+
+    // One channel per part and program; the form may switch a part's program.
+    std::map<std::pair<std::string, int>, int> channelOf;
+    auto channelFor = [&](const std::string& part, const Json& p, int program) {
+        const auto key = std::make_pair(part, program);
+        if (auto it = channelOf.find(key); it != channelOf.end()) {
+            return it->second;
+        }
+        Score::Channel c;
+        c.part = part;
+        c.drums = p.value("play", "") == "drums";
+        c.program = c.drums ? 0 : program;
+        c.volume = Clamp7(p.value("volume", 100));
+        c.pan = Clamp7(64 + int(std::lround(p.value("pan", 0.0) * 63)));
+        c.reverb = Clamp7(p.value("reverb", 40));
+        c.chorus = Clamp7(p.value("chorus", 0));
+        const int index = int(score.channels.size());
+        const int melodic = int(std::count_if(score.channels.begin(), score.channels.end(),
+                                              [](const Score::Channel& x) { return !x.drums; }));
+        if (!c.drums && melodic >= 15) {
+            throw ContentError(where + ": more than 15 part and program pairs");
+        }
+        score.channels.push_back(c);
+        channelOf[key] = index;
+        return index;
+    };
+
+    double start = 0; // beat where the current form entry begins
+    for (size_t f = 0; f < form.size(); ++f) {
+        const Json& entry = form[f];
+        const std::string sectionName =
+            Need(entry, "section", where + " form " + std::to_string(f + 1)).get<std::string>();
+        const std::string at = where + " section \"" + sectionName + "\"";
+        if (!sections.contains(sectionName)) {
+            throw ContentError(at + " is not in \"sections\"");
+        }
+        const Json& section = sections[sectionName];
+        std::vector<std::vector<Chord>> chords;
+        try {
+            chords = ParseChords(Need(section, "chords", at).get<std::string>());
+        } catch (const ContentError& e) {
+            throw ContentError(at + ": " + e.what());
+        }
+        const double length = double(chords.size()) * score.meter;
+        const Json playing = entry.value("parts", Json());
+        const Json programs = entry.value("programs", Json::object());
+        for (const auto& [partName, part] : parts.items()) {
+            if (playing.is_array() &&
+                std::find(playing.begin(), playing.end(), partName) == playing.end()) {
+                continue;
+            }
+            const std::string partAt = at + " part \"" + partName + "\"";
+            const std::string play = part.value("play", "line");
+            const int program =
+                std::clamp(programs.value(partName, part.value("program", 0)), 0, 127);
+            const int channel = channelFor(partName, part, program);
+            const int baseVelocity = part.value("velocity", 90);
+            auto velocity = [&](double beat, int scale) {
+                const bool downbeat = std::abs(std::fmod(beat, score.meter)) < kEpsilon;
+                return std::clamp(baseVelocity * scale / 100 + (downbeat ? 6 : 0) + rng.Int(-6, 6),
+                                  1, 127);
+            };
+            if (play == "line") {
+                const std::string lineName = part.value("line", partName);
+                const Json lines = section.value("lines", Json::object());
+                if (!lines.contains(lineName)) {
+                    continue; // the section has no such line: the part rests
+                }
+                std::vector<LineNote> line;
+                try {
+                    line =
+                        ParseLine(lines[lineName].get<std::string>(), score.meter, chords.size());
+                } catch (const ContentError& e) {
+                    throw ContentError(at + " line \"" + lineName + "\": " + e.what());
+                }
+                const double legato = part.value("legato", 0.92);
+                const int transpose = part.value("transpose", 0);
+                for (const LineNote& n : line) {
+                    if (n.key >= 0) {
+                        score.notes.push_back({start + n.beat, n.length * legato, channel,
+                                               std::clamp(n.key + transpose, 0, 127),
+                                               velocity(n.beat, 100)});
+                    }
+                }
+            } else if (play == "chords") {
+                const int low = ParsePitch(part.value("low", "C4"));
+                const bool bass = part.value("bass", false);
+                const Json& hits = Need(part, "hits", partAt);
+                for (size_t bar = 0; bar < chords.size(); ++bar) {
+                    for (const Json& hit : hits) {
+                        if (!hit.is_array() || hit.size() < 3 || !hit[2].is_array()) {
+                            throw ContentError(partAt +
+                                               ": a hit is [beat, beats, [tones], velocity%]");
+                        }
+                        const double beat = double(bar) * score.meter + hit[0].get<double>();
+                        const double beats = hit[1].get<double>();
+                        const int scale = hit.size() > 3 ? hit[3].get<int>() : 100;
+                        if (hit[0].get<double>() < 0 || hit[0].get<double>() >= score.meter ||
+                            beats <= 0) {
+                            throw ContentError(partAt + ": a hit starts inside the bar and lasts");
+                        }
+                        const Chord& chord = ChordAt(chords, score.meter, beat);
+                        for (const Json& tone : hit[2]) {
+                            score.notes.push_back(
+                                {start + beat, beats, channel,
+                                 std::clamp(ChordTone(chord, tone.get<int>(), low, bass), 0, 127),
+                                 velocity(beat, scale)});
+                        }
+                    }
+                }
+            } else if (play == "drums") {
+                const Json& hits = Need(part, "hits", partAt);
+                for (const auto& [keyText, pattern] : hits.items()) {
+                    const int key = std::stoi(keyText);
+                    const std::string steps = pattern.get<std::string>();
+                    if (key < 27 || key > 87 || steps.empty()) {
+                        throw ContentError(partAt + ": drum keys are 27..87 with a step pattern");
+                    }
+                    const double step = double(score.meter) / double(steps.size());
+                    for (size_t bar = 0; bar < chords.size(); ++bar) {
+                        for (size_t s = 0; s < steps.size(); ++s) {
+                            const char c = steps[s];
+                            if (c == '.') {
+                                continue;
+                            }
+                            if (c != 'x' && c != 'o') {
+                                throw ContentError(partAt +
+                                                   ": steps are 'x' (loud), 'o' (soft), '.'");
+                            }
+                            const double beat = double(bar) * score.meter + double(s) * step;
+                            score.notes.push_back({start + beat, step, channel, key,
+                                                   velocity(beat, c == 'x' ? 100 : 60)});
+                        }
+                    }
+                }
+            } else {
+                throw ContentError(partAt + ": \"play\" is line, chords or drums");
+            }
+        }
+        start += length;
+    }
+    score.lengthBeats = start;
+    std::stable_sort(score.notes.begin(), score.notes.end(),
+                     [](const Score::Note& a, const Score::Note& b) { return a.beat < b.beat; });
+    return score;
+}
+
+std::vector<MidiEvent> ScoreEvents(const Score& score) {
+    std::vector<MidiEvent> events;
+    for (int i = 0; i < int(score.channels.size()); ++i) {
+        const Score::Channel& c = score.channels[size_t(i)];
+        const uint8_t ch = uint8_t(score.MidiChannel(i));
+        if (!c.drums) {
+            events.push_back({0, uint8_t(0xC0 | ch), uint8_t(c.program), 0});
+        }
+        events.push_back({0, uint8_t(0xB0 | ch), 7, uint8_t(c.volume)});
+        events.push_back({0, uint8_t(0xB0 | ch), 10, uint8_t(c.pan)});
+        events.push_back({0, uint8_t(0xB0 | ch), 91, uint8_t(c.reverb)});
+        events.push_back({0, uint8_t(0xB0 | ch), 93, uint8_t(c.chorus)});
+    }
+    const size_t setup = events.size();
+    for (const Score::Note& n : score.notes) {
+        const uint8_t ch = uint8_t(score.MidiChannel(n.channel));
+        events.push_back({n.beat, uint8_t(0x90 | ch), uint8_t(n.key), uint8_t(n.velocity)});
+        events.push_back({n.beat + n.length, uint8_t(0x80 | ch), uint8_t(n.key), 0});
+    }
+    std::stable_sort(events.begin() + long(setup), events.end(),
+                     [](const MidiEvent& a, const MidiEvent& b) {
+                         const long ta = std::lround(a.beat * kTicksPerBeat);
+                         const long tb = std::lround(b.beat * kTicksPerBeat);
+                         if (ta != tb) {
+                             return ta < tb;
+                         }
+                         return (a.status & 0xF0) == 0x80 && (b.status & 0xF0) != 0x80;
+                     });
+    return events;
+}
+
+std::vector<uint8_t> EncodeMidiFile(const Score& score) {
+    std::vector<uint8_t> file;
+    PutChunk(file, "MThd",
+             {0, 1, 0, 2, uint8_t(kTicksPerBeat >> 8), uint8_t(kTicksPerBeat & 0xff)});
+
+    std::vector<uint8_t> tempo = {0, 0xFF, 0x51, 3};
+    const uint32_t microseconds = uint32_t(std::lround(60'000'000.0 / score.tempo));
+    tempo.insert(tempo.end(),
+                 {uint8_t(microseconds >> 16), uint8_t(microseconds >> 8), uint8_t(microseconds)});
+    tempo.insert(tempo.end(), {0, 0xFF, 0x58, 4, uint8_t(score.meter), 2, 24, 8});
+    PutVarLen(tempo, uint32_t(std::lround(score.lengthBeats * kTicksPerBeat)));
+    tempo.insert(tempo.end(), {0xFF, 0x2F, 0});
+
+    std::vector<uint8_t> track;
+    long last = 0;
+    for (const MidiEvent& e : ScoreEvents(score)) {
+        const long tick = std::lround(e.beat * kTicksPerBeat);
+        PutVarLen(track, uint32_t(tick - last));
+        last = tick;
+        track.push_back(e.status);
+        track.push_back(e.data1);
+        if ((e.status & 0xF0) != 0xC0) {
+            track.push_back(e.data2);
+        }
+    }
+    PutVarLen(track, 0);
+    track.insert(track.end(), {0xFF, 0x2F, 0});
+
+    std::vector<uint8_t> out;
+    out.insert(out.end(), file.begin(), file.end());
+    PutChunk(out, "MTrk", tempo);
+    PutChunk(out, "MTrk", track);
+    return out;
+}
+
+} // namespace Tovo::Content
