@@ -9,8 +9,11 @@
 #endif
 #ifdef TOVO_ADDRESS_SANITIZER
 // Fontconfig loses a few bytes while it parses its configuration files on
-// first use; that is the library's, not ours, so the leak checker skips it.
+// first use, and libvorbisfile loses its list of stream serial numbers when a
+// chained Ogg file breaks off inside a header; both are the library's, not
+// ours, so the leak checker skips them.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:libvorbisfile.so\n";
 }
 #endif

@@ -283,7 +283,9 @@ public:
         mHandle = mpg123_new(nullptr, &err);
         if (!mHandle)
             return false;
-        mpg123_param(mHandle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+        // ID3v2 tags are skipped, not parsed: their size field alone would
+        // make the library allocate and fill up to 256 MB for a damaged tag.
+        mpg123_param(mHandle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2, 0.0);
         // Only 16-bit output, at whatever rate and channel count the file has.
         mpg123_format_none(mHandle);
         const long* rates = nullptr;
