@@ -257,7 +257,7 @@ void PaintTree(cairo_t* cr, const Json& op, const std::string& where, Rng& rng) 
     const double cx = x, cy = crownY - size * 0.05, rx = size * 0.5, ry = size * 0.38;
     for (int i = 0; i < 26; ++i) {
         const double a = rng.Real(0, 2 * M_PI), d = std::sqrt(rng.Real(0, 1));
-        SoftDab(cr, cx + std::cos(a) * rx * d, cy + std::sin(a) * ry * d, size * 0.16,
+        SoftDab(cr, cx + std::cos(a) * rx * d * 0.7, cy + std::sin(a) * ry * d * 0.7, size * 0.14,
                 Mix(leaves, 0x0a1406, 0.4), 0.9);
     }
     const int count = int(size * size / 30);
