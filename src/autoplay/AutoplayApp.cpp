@@ -13,7 +13,10 @@ AutoplayApp::~AutoplayApp() = default;
 
 void AutoplayApp::TickWidgets() {
     GameApp::TickWidgets();
-    player_->AfterUpdate();
+    // A demo being played back brings its own input.
+    if (!demoPlayback) {
+        player_->AfterUpdate();
+    }
 }
 
 bool AutoplayApp::RenderFrame() {
@@ -60,9 +63,18 @@ int RunAutoplaySession() {
     auto* app = new AutoplayApp(AutoplayOptionsFromEnvironment());
     app->StartUp();
     app->Run();
-    const int code = app->Player().ExitCode();
+    if (app->demoPlayback) {
+        delete app;
+        return ProcessExitCode();
+    }
+    int code = app->Player().ExitCode();
     const std::string failure = app->Player().Failure();
     delete app;
+    if (code == 0 && ProcessExitCode() != 0) {
+        // The session was won, but the run failed otherwise (a recording
+        // that could not be written).
+        return ProcessExitCode();
+    }
     if (code == 0) {
         std::fputs("autoplay: the game was won and quit\n", stderr);
     } else {

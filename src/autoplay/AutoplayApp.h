@@ -40,7 +40,9 @@ bool AutoplayRequested();
 // progress after which the session gives up (a positive number; else 120).
 AutoplayPlayer::Options AutoplayOptionsFromEnvironment();
 // Makes the application, runs the session and deletes the application;
-// returns the process's exit code (0 when the game was won and quit).
+// returns the process's exit code (0 when the game was won and quit). During
+// a demo playback the player stays idle and the playback's result is
+// returned.
 int RunAutoplaySession();
 
 } // namespace Tovo

@@ -2,45 +2,21 @@
 
 #include "app/TovoAppBase.h"
 #include "platform/WindowMessages.h"
-#include "widgets/WidgetManager.h"
 
 namespace Tovo {
 
-namespace {
-
-// Rounds a / b up for positive b.
-int64_t DivideUp(int64_t a, int64_t b) {
-    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
-}
-
-} // namespace
-
-Point InputPoster::ToWindow(Point logical) const {
-    const WidgetManager* manager = app_.widgetManager;
-    if (manager == nullptr) {
-        return logical;
-    }
-    const Rect& shown = manager->presentationRect;
-    const Rect& screen = manager->logicalRect;
-    if (shown.width <= 0 || shown.height <= 0 || screen.width <= 0 || screen.height <= 0) {
-        return logical;
-    }
-    // The inverse of the widget manager's mapping, rounded up so that its
-    // truncating division lands on the same logical pixel.
-    const int x =
-        int(shown.x + DivideUp(int64_t(logical.x - screen.x) * shown.width, screen.width));
-    const int y =
-        int(shown.y + DivideUp(int64_t(logical.y - screen.y) * shown.height, screen.height));
-    return Point(x, y);
-}
-
 void InputPoster::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    app_.WindowProc(kMainWindow, message, wParam, lParam);
+    InputRecord record;
+    record.window = kMainWindow;
+    record.message = message;
+    record.wParam = wParam;
+    record.lParam = lParam;
+    record.logical = true;
+    app_.PostInputRecord(record);
 }
 
 void InputPoster::PostMouse(uint32_t message, Point at) {
-    const Point window = ToWindow(at);
-    Post(message, held_, MakeLParam(window.x, window.y));
+    Post(message, held_, MakeLParam(at.x, at.y));
 }
 
 void InputPoster::MoveTo(Point at) {

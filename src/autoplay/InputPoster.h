@@ -8,18 +8,18 @@ namespace Tovo {
 
 class TovoAppBase;
 
-// Puts input records into the main window's input queue exactly as the
-// window procedure receives them from a mouse and a keyboard, so that they
-// take the same way through dispatch, the widget manager and the screens as
-// a player's input (and are recorded like it).
+// Puts input records into the main window's input queue as a mouse and a
+// keyboard produce them, so that they take the same way through dispatch,
+// the widget manager and the screens as a player's input (and a demo
+// recording records them like it).
 class InputPoster {
 public:
     enum class Button { Left, Right };
 
     explicit InputPoster(TovoAppBase& app) : app_(app) {}
 
-    // Positions are logical screen coordinates; they are turned into window
-    // coordinates through the current presentation rectangle.
+    // Positions are logical screen coordinates (the game's screen), the same
+    // in a window of any size and headless.
     void MoveTo(Point at);
     void Press(Point at, Button button);
     void Release(Point at, Button button);
@@ -28,9 +28,6 @@ public:
     void KeyDown(int virtualKey);
     void Character(char ch);
     void KeyUp(int virtualKey);
-
-    // Window coordinates that the widget manager maps back onto `logical`.
-    Point ToWindow(Point logical) const;
 
 private:
     void Post(uint32_t message, uintptr_t wParam, intptr_t lParam);
