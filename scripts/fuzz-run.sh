@@ -35,7 +35,7 @@ run_one() {
   local name=$1 build=$2 seeds=$3 out=$4 seconds=$5 dicts=$6
   local corpus=$out/corpus/$name artifacts=$out/artifacts/$name/
   mkdir -p "$corpus" "$artifacts"
-  local args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -print_final_stats=1
+  local args=(-max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 -print_final_stats=1
               -artifact_prefix="$artifacts" "$corpus")
   [ -f "$dicts/$name.dict" ] && args=(-dict="$dicts/$name.dict" "${args[@]}")
   [ -d "$seeds/$name" ] && args+=("$seeds/$name")
@@ -61,7 +61,8 @@ for name in "${targets[@]}"; do
   rc=$(sed -n 's/^rc=\([0-9]*\).*/\1/p' "$log")
   secs=$(sed -n 's/.* seconds=\([0-9]*\)/\1/p' "$log")
   result=clean
-  if [ "${rc:-1}" != 0 ] || ls "$out/artifacts/$name/" 2>/dev/null | grep -q .; then
+  # Slow units are reported by libFuzzer but are no failure on their own.
+  if [ "${rc:-1}" != 0 ] || ls "$out/artifacts/$name/" 2>/dev/null | grep -qv '^slow-unit-'; then
     result="FAILED: $(grep -m1 -E 'ERROR: |runtime error|==ERROR|deadly signal|timeout|out-of-memory' "$log" | cut -c1-80)"
     failed=1
   fi

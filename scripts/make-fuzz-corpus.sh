@@ -188,10 +188,7 @@ for t in bonus_board graphics_blit; do
   done
 done
 
-# Demo files, once their target exists: the hand-made seeds in fuzz/seeds/demo_file/.
-if [ -d "$here/../fuzz/seeds/demo_file" ]; then
-  cp "$here/../fuzz/seeds/demo_file"/* "$(seeds demo_file)/" 2>/dev/null || true
-fi
+"$fuzzbuild/fuzz/make_demo_seeds" "$(seeds demo_file)" >/dev/null
 
 for d in "$out"/*/; do
   printf '%-20s %3d seeds\n' "$(basename "$d")" "$(ls "$d" | wc -l)"
