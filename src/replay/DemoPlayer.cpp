@@ -73,14 +73,13 @@ void DemoPlayer::CompareCheckpoint(const DemoCheckpoint& actual) {
     const DemoCheckpoint& want = demo.checkpoints[nextCheckpoint++];
     if (divergedAt != 0)
         return;
-    std::string what;
-    if (want.randomState != actual.randomState)
-        what = "the random numbers";
-    if (want.screenHash != actual.screenHash)
-        what += std::string(what.empty() ? "" : " and ") + "the screen";
-    if (!what.empty()) {
+    const bool random = want.randomState != actual.randomState;
+    const bool screen = want.screenHash != actual.screenHash;
+    if (random || screen) {
         divergedAt = actual.update;
-        divergence = what;
+        divergence = random && screen ? "the screen and the random numbers differ"
+                     : random         ? "the random numbers differ"
+                                      : "the screen differs";
     }
 }
 
@@ -105,8 +104,7 @@ DemoPlayer::Verdict DemoPlayer::Judge(uint32_t finalUpdate, uint32_t screenHash,
     if (filesHash != demo.finalFilesHash)
         add("the player files differ at the end");
     if (divergedAt != 0) {
-        add("first divergence at update " + std::to_string(divergedAt) + " (" + divergence +
-            " differ)");
+        add("first divergence at update " + std::to_string(divergedAt) + " (" + divergence + ")");
     }
     if (differences.empty()) {
         v.matches = true;

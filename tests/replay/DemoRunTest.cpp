@@ -1,0 +1,226 @@
+// Whole runs of the game on the demo data: a session recorded with input
+// (clicks and keys posted through the input queue like a player's) plays
+// back with the executable headless and matches; a changed recording is
+// caught at the update where it first differs; damaged, foreign and
+// unusable demo files are refused with a reason and a non-zero exit code.
+#include "app/GameApp.h"
+#include "gameplay/PlayerList.h"
+#include "platform/FileIO.h"
+#include "platform/VirtualKeys.h"
+#include "replay/DemoFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace Tovo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The game with a scripted player: from the end of loading on it clicks a
+// seeded random spot every few updates and now and then presses Escape or
+// types a letter, until `updates` updates have run.
+class ScriptedGame : public GameApp {
+public:
+    explicit ScriptedGame(int updates) : updates(updates) {}
+    void LoopUntilQuit() override {
+        std::mt19937 random(20261214);
+        while (!quitRequested) {
+            if (updateCount >= updates) {
+                RequestQuit();
+                break;
+            }
+            if (loadingFinishedHandled && updateCount % 20 == 0 && updateCount != lastPost) {
+                lastPost = updateCount;
+                const int x = static_cast<int>(random() % static_cast<unsigned>(width));
+                const int y = static_cast<int>(random() % static_cast<unsigned>(height));
+                const intptr_t at = MakeLParam(x, y);
+                PostInputRecord({kMainWindow, WM_MOUSEMOVE, 0, at, true});
+                PostInputRecord({kMainWindow, WM_LBUTTONDOWN, MK_LBUTTON, at, true});
+                PostInputRecord({kMainWindow, WM_LBUTTONUP, 0, at, true});
+                if (random() % 8 == 0) {
+                    PostInputRecord({kMainWindow, WM_KEYDOWN, VK_ESCAPE, 0, false});
+                    PostInputRecord({kMainWindow, WM_KEYUP, VK_ESCAPE, 0, false});
+                } else if (random() % 8 == 0) {
+                    PostInputRecord({kMainWindow, WM_CHAR, 'a' + random() % 26, 0, false});
+                }
+            }
+            AdvanceOneUpdate();
+        }
+    }
+
+private:
+    int updates;
+    int lastPost = -1;
+};
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+class DemoRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(fs::path(TOVO_DEMO_DATA_DIR) / "data" / "data.dtm"))
+            GTEST_SKIP() << "no demo data in " << TOVO_DEMO_DATA_DIR << " (build tovo_demo)";
+        std::random_device rd;
+        folder = fs::temp_directory_path() / ("tovo-demorun-" + std::to_string(rd()));
+        fs::create_directories(folder / "config");
+        fs::create_directories(folder / "appdata");
+        fs::copy(TOVO_DEMO_DATA_DIR, folder / "game", fs::copy_options::recursive);
+        // A player who has begun the game, so that the menus lead on.
+        PlayerList players;
+        players.AddPlayer("Tester", false, false);
+        const std::vector<uint8_t> bytes = players.Serialise();
+        ASSERT_TRUE(WriteFileAtomically(folder / "game" / "profile.dat", bytes));
+        demo = folder / "session.dmo";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!folder.empty())
+            fs::remove_all(folder, ec);
+    }
+
+    std::string Environment() const {
+        return "TOVO_HEADLESS=1 TOVO_CLOCK=virtual XDG_CONFIG_HOME='" +
+               (folder / "config").string() + "' XDG_DATA_HOME='" + (folder / "appdata").string() +
+               "' XDG_RUNTIME_DIR='" + folder.string() + "'";
+    }
+
+    // Records a scripted session in this process (the settings, player files
+    // and demo in the test's folder).
+    void RecordSession(int updates) {
+        setenv("TOVO_CLOCK", "virtual", 1);
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (folder / "appdata").c_str(), 1);
+        setenv("TOVO_DATA_DIR", (folder / "game").c_str(), 1);
+        const std::string demoSwitch = "-demofile=" + demo.string();
+        const char* args[] = {"tovo", "-record", demoSwitch.c_str()};
+        SetProcessCommandLine(3, args);
+        const fs::path before = fs::current_path();
+        {
+            auto app = std::make_unique<ScriptedGame>(updates);
+            app->StartUp();
+            app->Run();
+        }
+        fs::current_path(before);
+        unsetenv("TOVO_DATA_DIR");
+        ASSERT_TRUE(fs::exists(demo));
+    }
+
+    RunResult Play(const fs::path& file) {
+        const fs::path log = folder / "output.txt";
+        const std::string command = "cd '" + folder.string() + "' && env " + Environment() + " '" +
+                                    TOVO_EXECUTABLE + "' -changedir='" +
+                                    (folder / "game").string() + "' -play -demofile='" +
+                                    file.string() + "' > '" + log.string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        RunResult result;
+        if (status != -1 && (status & 0x7F) == 0)
+            result.exitCode = (status >> 8) & 0xFF;
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        result.output = text.str();
+        return result;
+    }
+
+    DemoData ReadRecorded() {
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(ReadWholeFile(demo, kDemoMaxFileSize, bytes), ReadFileResult::Ok);
+        DemoData data;
+        std::string error;
+        EXPECT_TRUE(ReadDemo(bytes, &data, &error)) << error;
+        return data;
+    }
+
+    fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const fs::path path = folder / name;
+        EXPECT_TRUE(WriteFileAtomically(path, bytes));
+        return path;
+    }
+
+    fs::path folder;
+    fs::path demo;
+};
+
+TEST_F(DemoRun, ARecordedSessionPlaysBackAndMatchesAndAChangedOneIsCaught) {
+    RecordSession(3000);
+    const DemoData recorded = ReadRecorded();
+    ASSERT_TRUE(recorded.finished);
+    EXPECT_EQ(recorded.finalUpdate, 3000u);
+    EXPECT_GT(recorded.inputs.size(), 100u);
+    EXPECT_GE(recorded.checkpoints.size(), 20u);
+    std::vector<uint8_t> realProfile;
+    ASSERT_EQ(ReadWholeFile(folder / "game" / "profile.dat", 1 << 20, realProfile),
+              ReadFileResult::Ok);
+
+    const RunResult same = Play(demo);
+    EXPECT_EQ(same.exitCode, 0) << same.output;
+    EXPECT_NE(same.output.find("playback matches the recording"), std::string::npos) << same.output;
+    std::vector<uint8_t> afterPlayback;
+    ReadWholeFile(folder / "game" / "profile.dat", 1 << 20, afterPlayback);
+    EXPECT_EQ(afterPlayback, realProfile) << "a playback never writes the player's own files";
+
+    // The same session with one click somewhere else from the middle on.
+    DemoData changed = recorded;
+    size_t moved = 0;
+    for (DemoInput& in : changed.inputs) {
+        if (in.update >= 1500 && in.message == WM_LBUTTONDOWN) {
+            in.lParam = MakeLParam(5, 5);
+            ++moved;
+        }
+    }
+    ASSERT_GT(moved, 0u);
+    const RunResult other = Play(Write("changed.dmo", WriteDemo(changed)));
+    EXPECT_EQ(other.exitCode, 3) << other.output;
+    const size_t at = other.output.find("first divergence at update ");
+    ASSERT_NE(at, std::string::npos) << other.output;
+    const int update = std::atoi(other.output.c_str() + at + 27);
+    EXPECT_GE(update, 1500) << "no checkpoint before the first change can differ\n" << other.output;
+}
+
+TEST_F(DemoRun, UnusableDemoFilesAreRefusedWithTheReason) {
+    RecordSession(400);
+    const DemoData recorded = ReadRecorded();
+    std::vector<uint8_t> bytes = WriteDemo(recorded);
+
+    DemoData otherGame = recorded;
+    otherGame.productName = "Another Game";
+    DemoData otherScreen = recorded;
+    otherScreen.width = 1024;
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2));
+    std::vector<uint8_t> flipped = bytes;
+    flipped[bytes.size() / 3] ^= 0x40;
+    const std::string pngText = "\x89PNG\r\n\x1a\n not a demo";
+
+    struct Case {
+        const char* name;
+        fs::path file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", folder / "nothing.dmo", "there is no demo file"},
+        {"a picture", Write("picture.dmo", {pngText.begin(), pngText.end()}), "not a demo file"},
+        {"cut short", Write("cut.dmo", cut), "end is missing"},
+        {"one bit changed", Write("flipped.dmo", flipped), "checksum does not match"},
+        {"of another game", Write("other.dmo", WriteDemo(otherGame)), "\"Another Game\""},
+        {"of another screen size", Write("wide.dmo", WriteDemo(otherScreen)), "1024x600"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = Play(c.file);
+        EXPECT_EQ(r.exitCode, 2) << c.name << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.reason), std::string::npos) << c.name << "\n" << r.output;
+        EXPECT_EQ(r.output.find("Update Count"), std::string::npos)
+            << c.name << ": the game must not run on an unusable demo";
+    }
+}
+
+} // namespace
+} // namespace Tovo
