@@ -301,13 +301,16 @@ void PaintBoat(cairo_t* cr, const Json& op, const std::string& where) {
         cairo_curve_to(cr, -half * 0.95, depth * 0.2, -half, -depth * 0.3, -half, -depth);
         cairo_close_path(cr);
     };
-    // Reflection in the water below the hull.
-    cairo_save(cr);
-    cairo_scale(cr, 1, -0.6);
-    hullPath();
-    cairo_restore(cr);
-    SetColour(cr, Mix(hull, 0x10283a, 0.6), 0.35);
-    cairo_fill(cr);
+    const bool afloat = op.value("afloat", true);
+    if (afloat) {
+        // Reflection in the water below the hull.
+        cairo_save(cr);
+        cairo_scale(cr, 1, -0.6);
+        hullPath();
+        cairo_restore(cr);
+        SetColour(cr, Mix(hull, 0x10283a, 0.6), 0.35);
+        cairo_fill(cr);
+    }
     const double mast = op.value("mast", 0.0);
     if (mast > 0) {
         cairo_rectangle(cr, -length * 0.05, -depth - mast, 5, mast);
@@ -378,10 +381,12 @@ void PaintBoat(cairo_t* cr, const Json& op, const std::string& where) {
     cairo_set_line_width(cr, 3);
     SetColour(cr, Mix(trim, hull, 0.5));
     cairo_stroke(cr);
-    // Water lapping at the hull.
-    cairo_rectangle(cr, -half * 1.1, -2, length * 1.2, 4);
-    SetColour(cr, 0xffffff, 0.25);
-    cairo_fill(cr);
+    if (afloat) {
+        // Water lapping at the hull.
+        cairo_rectangle(cr, -half * 1.1, -2, length * 1.2, 4);
+        SetColour(cr, 0xffffff, 0.25);
+        cairo_fill(cr);
+    }
     if (op.contains("name")) {
         cairo_select_font_face(cr, "serif", CAIRO_FONT_SLANT_ITALIC, CAIRO_FONT_WEIGHT_BOLD);
         cairo_set_font_size(cr, depth * 0.32);
@@ -626,6 +631,96 @@ void PaintMirrorFrame(cairo_t* cr, const Json& op, const std::string& where) {
     }
 }
 
+// A wooden crate: boards in a frame with a cross brace.
+void PaintCrate(cairo_t* cr, const Json& op, const std::string& where, Rng& rng) {
+    const Rect r = RectOf(op, "rect", where);
+    const uint32_t colour = Colour(op, "colour", "#a07a4a");
+    cairo_rectangle(cr, r.x + 6, r.y + 8, r.w, r.h);
+    SetColour(cr, 0x000000, 0.35);
+    cairo_fill(cr);
+    Json boards = {{"rect", {r.x, r.y, r.w, r.h}},
+                   {"colour", op.value("colour", std::string("#a07a4a"))},
+                   {"board", std::max(8.0, r.h / 5)},
+                   {"length", r.w + 10}};
+    PaintPlanks(cr, boards, where, rng);
+    const double f = std::max(6.0, r.w / 12);
+    cairo_set_line_width(cr, f);
+    SetColour(cr, Mix(colour, 0x000000, 0.3));
+    cairo_rectangle(cr, r.x + f / 2, r.y + f / 2, r.w - f, r.h - f);
+    cairo_stroke(cr);
+    cairo_move_to(cr, r.x + f, r.y + r.h - f);
+    cairo_line_to(cr, r.x + r.w - f, r.y + f);
+    cairo_stroke(cr);
+    cairo_rectangle(cr, r.x, r.y, r.w, 2);
+    SetColour(cr, 0xffffff, 0.25);
+    cairo_fill(cr);
+    if (op.contains("label")) {
+        cairo_select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, r.h * 0.2);
+        cairo_move_to(cr, r.x + r.w * 0.2, r.y + r.h * 0.4);
+        SetColour(cr, 0x2a1a10, 0.55);
+        cairo_show_text(cr, op["label"].get<std::string>().c_str());
+    }
+}
+
+// A standing barrel: bulging staves and iron hoops, its top an ellipse.
+void PaintBarrel(cairo_t* cr, const Json& op, const std::string& where) {
+    const Rect r = RectOf(op, "rect", where);
+    const uint32_t colour = Colour(op, "colour", "#8a5a30");
+    const double top = r.w * 0.16;
+    cairo_save(cr);
+    cairo_translate(cr, r.x + r.w / 2 + 6, r.y + r.h);
+    cairo_scale(cr, r.w * 0.55, top);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    SetColour(cr, 0x000000, 0.35);
+    cairo_fill(cr);
+    auto body = [&] {
+        cairo_move_to(cr, r.x + r.w * 0.06, r.y + top);
+        cairo_curve_to(cr, r.x - r.w * 0.04, r.y + r.h * 0.4, r.x - r.w * 0.04, r.y + r.h * 0.6,
+                       r.x + r.w * 0.06, r.y + r.h - top);
+        cairo_curve_to(cr, r.x + r.w * 0.3, r.y + r.h + top * 0.6, r.x + r.w * 0.7,
+                       r.y + r.h + top * 0.6, r.x + r.w * 0.94, r.y + r.h - top);
+        cairo_curve_to(cr, r.x + r.w * 1.04, r.y + r.h * 0.6, r.x + r.w * 1.04, r.y + r.h * 0.4,
+                       r.x + r.w * 0.94, r.y + top);
+        cairo_close_path(cr);
+    };
+    body();
+    cairo_pattern_t* g = cairo_pattern_create_linear(r.x, 0, r.x + r.w, 0);
+    AddStop(g, 0, Mix(colour, 0x000000, 0.5));
+    AddStop(g, 0.35, Mix(colour, 0xffffff, 0.2));
+    AddStop(g, 1, Mix(colour, 0x000000, 0.55));
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    cairo_save(cr);
+    body();
+    cairo_clip(cr);
+    for (double x = r.x + r.w / 7; x < r.x + r.w; x += r.w / 7) {
+        cairo_move_to(cr, x, r.y);
+        cairo_line_to(cr, x, r.y + r.h + top);
+    }
+    cairo_set_line_width(cr, 1);
+    SetColour(cr, 0x000000, 0.3);
+    cairo_stroke(cr);
+    for (double f : {0.22, 0.78}) {
+        cairo_rectangle(cr, r.x - 4, r.y + r.h * f - 3, r.w + 8, 6);
+    }
+    SetColour(cr, 0x3a3632);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_save(cr);
+    cairo_translate(cr, r.x + r.w / 2, r.y + top);
+    cairo_scale(cr, r.w * 0.44, top);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    SetColour(cr, Mix(colour, 0xffffff, 0.1));
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, 3);
+    SetColour(cr, 0x3a3632);
+    cairo_stroke(cr);
+}
+
 } // namespace
 
 bool PaintHarbour(cairo_t* cr, const Json& op, int width, int height, const std::string& where,
@@ -655,6 +750,10 @@ bool PaintHarbour(cairo_t* cr, const Json& op, int width, int height, const std:
         PaintNet(cr, op, where);
     } else if (kind == "porthole") {
         PaintPorthole(cr, op, where);
+    } else if (kind == "crate") {
+        PaintCrate(cr, op, where, rng);
+    } else if (kind == "barrel") {
+        PaintBarrel(cr, op, where);
     } else if (kind == "mirrorframe") {
         PaintMirrorFrame(cr, op, where);
     } else {
