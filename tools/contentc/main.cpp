@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
         if (command == "credits" && argc >= 4) {
             Json credits = Json{{"assets", Json::array()}};
             for (int i = 2; i < argc - 1; ++i) {
-                for (const Json& a : Read(argv[i]).at("assets")) {
+                const Json list = Read(argv[i]);
+                for (const Json& a : list.at("assets")) {
                     credits["assets"].push_back(a);
                 }
             }
