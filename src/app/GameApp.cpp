@@ -207,6 +207,9 @@ void GameApp::LoadingTask() {
                                              "data/sound/music2.ogg", "data/sound/music3.ogg"};
         for (int i = 0; i < 4; ++i)
             musicPlayer->LoadSong(i, tracks[i]);
+        // The bonus levels' song is a tracker module, played through the
+        // module path; a game without one plays the location's track there.
+        bonusSongLoaded = musicPlayer->LoadSong(kBonusSong, "data/sound/bonus.xm");
     }
     ShowLoadingProgress(1.0f);
     if (musicPlayer)
@@ -242,15 +245,21 @@ int GameApp::LocationTrack() const {
     return fraction < 0.66f ? 2 : 3;
 }
 
+int GameApp::LevelSong() const {
+    return bonusLevel && bonusSongLoaded ? kBonusSong : LocationTrack();
+}
+
 void GameApp::PlayLocationMusic() {
-    if (musicPlayer)
-        musicPlayer->FadeInSong(LocationTrack(), 0, 0.005, false);
+    if (!musicPlayer)
+        return;
+    levelSong = LevelSong();
+    musicPlayer->FadeInSong(levelSong, 0, 0.005, false);
 }
 
 void GameApp::PlayMenuMusic() {
     if (!musicPlayer)
         return;
-    musicPlayer->FadeOutSong(LocationTrack(), true, 0.1);
+    musicPlayer->FadeOutSong(levelSong >= 0 ? levelSong : LocationTrack(), true, 0.1);
     musicPlayer->FadeInSong(0, 0, 0.02, false);
 }
 
@@ -355,10 +364,13 @@ Widget* GameApp::CreateScreen(int type, int param, int* typeOut) {
 
 Widget* GameApp::CreateLevel() {
     LevelScreen* level = nullptr;
+    bonusLevel = false;
     if (const std::string name = LevelSceneName(false); SceneExists(name))
         level = new CGame(name);
-    else if (const std::string bonus = LevelSceneName(true); SceneExists(bonus))
+    else if (const std::string bonus = LevelSceneName(true); SceneExists(bonus)) {
         level = new CGameBonus(bonus);
+        bonusLevel = true;
+    }
     if (!level)
         return nullptr;
     level->BeginLevel();

@@ -58,6 +58,9 @@ public:
     std::string LevelSceneName(bool bonus) const;
     // Music track of the current location: 1, 2 or 3.
     int LocationTrack() const;
+    // The song a level plays: in a bonus level the bonus levels' tracker
+    // module when the data has one, else the location's track.
+    int LevelSong() const;
 
     // The screen of a type, or null.
     Widget* GetScreen(int type) const;
@@ -69,6 +72,13 @@ public:
     int currentLocation = 0;
     // The current player's level index within the location (0-based).
     int currentLevel = 0;
+    // Whether the running level is a bonus level (set when it is created).
+    bool bonusLevel = false;
+    // Whether song kBonusSong loaded from "data/sound/bonus.xm" (optional).
+    bool bonusSongLoaded = false;
+    // The song the running level started, -1 before any.
+    int levelSong = -1;
+    static constexpr int kBonusSong = 4;
 
     CFade* fade = nullptr;
     std::array<Widget*, kScreenSlots> screens{};

@@ -106,6 +106,18 @@ TEST_F(GameAppTest, LevelNamesAndLocationMusic) {
         app->currentLocation = location;
         EXPECT_EQ(app->LocationTrack(), track) << location;
     }
+
+    // Bonus levels play the module when it loaded, else the location's track.
+    const struct {
+        bool bonusLevel, moduleLoaded;
+        int song;
+    } songs[] = {{false, false, 2}, {false, true, 2}, {true, false, 2}, {true, true, 4}};
+    app->currentLocation = 1;
+    for (const auto& c : songs) {
+        app->bonusLevel = c.bonusLevel;
+        app->bonusSongLoaded = c.moduleLoaded;
+        EXPECT_EQ(app->LevelSong(), c.song) << c.bonusLevel << c.moduleLoaded;
+    }
 }
 
 // The game application itself on a scene archive in memory with its

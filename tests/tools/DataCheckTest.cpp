@@ -116,6 +116,7 @@ TEST_F(DataCheckTest, MissingScenesObjectsAndSoundsAreNamed) {
         }
     });
     Write(folder / "data/sound/find.wav", {'R', 'I', 'F', 'F'});
+    Write(folder / "data/sound/bonus.xm", {'E', 'x', 't', 'e', 'n', 'd', 'e', 'd'});
     // The sound manager adds the extension itself: a manifest path that has
     // one names a file that does not exist.
     std::ifstream in(folder / "data/data.xml");
@@ -132,6 +133,8 @@ TEST_F(DataCheckTest, MissingScenesObjectsAndSoundsAreNamed) {
               std::string::npos)
         << problems;
     EXPECT_NE(problems.find("SOUND_MISS: no sound file \"data/sound/miss.wav\""), std::string::npos)
+        << problems;
+    EXPECT_NE(problems.find("data/sound/bonus.xm: the module cannot be played"), std::string::npos)
         << problems;
 }
 

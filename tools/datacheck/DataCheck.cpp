@@ -633,6 +633,15 @@ private:
                 Report(relative, "the song cannot be decoded");
             }
         }
+        // The bonus levels' tracker module is optional; when it is there, it must play.
+        const std::string module = "data/sound/bonus.xm";
+        if (std::filesystem::exists(folder / module)) {
+            std::vector<uint8_t> bytes;
+            if (!ReadAll(folder / module, bytes) ||
+                !OpenModuleStream(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)))) {
+                Report(module, "the module cannot be played");
+            }
+        }
     }
 
     std::filesystem::path folder;
