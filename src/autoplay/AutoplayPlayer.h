@@ -56,9 +56,12 @@ public:
     // Why the session did not succeed (empty on success).
     std::string Failure() const;
     bool Won() const { return gameWon_; }
-    // Whether a screenshot is coming, so that every frame should be drawn.
+    // Whether a screenshot is coming soon, so that every frame should be
+    // drawn: the view in front has settled and has not been shot yet, or a
+    // delayed shot is due.
     bool WantsFrame() const {
-        return !options_.shotsFolder.empty() && (viewName_ != lastShotName_ || delayedShotAt_ >= 0);
+        return !options_.shotsFolder.empty() &&
+               ((settledFor_ > 0 && viewName_ != lastShotName_) || delayedShotAt_ >= 0);
     }
 
 private:

@@ -1,0 +1,181 @@
+// The autoplay player on the demo game: the whole session from the splash to
+// the win screen, headless in simulated time, and the player files it leaves.
+#include "gameplay/BestTimes.h"
+#include "gameplay/PlayerList.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if defined(TOVO_EXECUTABLE) && defined(TOVO_DEMO_DIR)
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+// A scratch copy of the built demo data and a home of its own, so that the
+// session's player files and settings touch nothing else.
+class AutoplaySession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        root = fs::temp_directory_path() / ("tovo-autoplay-" + std::to_string(rd()));
+        data = root / "demo";
+        fs::create_directories(root / "home");
+        fs::copy(TOVO_DEMO_DIR, data, fs::copy_options::recursive);
+        for (const char* name : {"profile.dat", "data.dat"}) {
+            fs::remove(data / name);
+        }
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!HasFailure()) {
+            fs::remove_all(root, ec);
+        }
+    }
+
+    RunResult Run(const std::string& environment) {
+        const fs::path log = root / "output.txt";
+        const std::string home = (root / "home").string();
+        const std::string command = "env HOME='" + home + "' XDG_CONFIG_HOME='" + home +
+                                    "/config' XDG_DATA_HOME='" + home + "/data' XDG_RUNTIME_DIR='" +
+                                    home + "' TOVO_HEADLESS=1 TOVO_CLOCK=virtual TOVO_AUTOPLAY=1 " +
+                                    environment + " '" + TOVO_EXECUTABLE + "' -changedir='" +
+                                    data.string() + "' > '" + log.string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        RunResult result;
+        if (status != -1 && (status & 0x7F) == 0) {
+            result.exitCode = (status >> 8) & 0xFF;
+        }
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        result.output = text.str();
+        return result;
+    }
+
+    fs::path root;
+    fs::path data;
+};
+
+// The number of levels of each location, from the demo's settings source.
+std::vector<int> LevelsPerLocation() {
+    std::ifstream in(fs::path(TOVO_TEST_SOURCE_DIR) / "content/scenes/scenes/Main.json");
+    const nlohmann::json main = nlohmann::json::parse(in);
+    int locations = 0;
+    std::vector<std::pair<std::string, int>> values;
+    for (const auto& pair : main.at("properties")) {
+        if (!pair.at(1).is_number_integer()) {
+            continue;
+        }
+        values.emplace_back(pair.at(0).get<std::string>(), pair.at(1).get<int>());
+        if (values.back().first == "_iNumLocations") {
+            locations = values.back().second;
+        }
+    }
+    std::vector<int> levels(size_t(locations), 0);
+    for (const auto& [key, value] : values) {
+        for (int i = 0; i < locations; ++i) {
+            if (key == "_iNumLev" + std::to_string(i + 1)) {
+                levels[size_t(i)] = value;
+            }
+        }
+    }
+    return levels;
+}
+
+bool IsBonusLevel(int article, int episode) {
+    return fs::exists(
+        fs::path(TOVO_TEST_SOURCE_DIR) / "content/levels" /
+        ("LevelBonus" + std::to_string(article + 1) + std::to_string(episode + 1) + ".json"));
+}
+
+TEST_F(AutoplaySession, PlaysTheDemoToTheWinScreenAndLeavesProgressAndBestTimes) {
+    const fs::path shots = root / "shots";
+    const RunResult r = Run("TOVO_AUTOPLAY_SHOTS='" + shots.string() + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("autoplay: the game was won and quit"), std::string::npos) << r.output;
+
+    Tovo::PlayerList players;
+    ASSERT_TRUE(players.LoadPlayers(data / "profile.dat")) << players.LastError();
+    const Tovo::PlayerRecord* player = players.CurrentPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->Name(), "Autoplay");
+
+    // Progress: the last level of the last location was reached.
+    const std::vector<int> levels = LevelsPerLocation();
+    ASSERT_FALSE(levels.empty());
+    const int lastArticle = int(levels.size()) - 1;
+    const int lastEpisode = levels.back() - 1;
+    EXPECT_EQ(player->maxArticle, lastArticle);
+    EXPECT_EQ(player->maxEpisode, lastEpisode);
+
+    // A best time, in the player's name, for every won level that went back
+    // to the map; a last level that is a bonus level leads straight to the
+    // win screen and records none.
+    Tovo::BestTimeTable times;
+    ASSERT_TRUE(times.LoadBestTimes(data / "data.dat"));
+    for (int a = 0; a <= lastArticle; ++a) {
+        for (int e = 0; e < levels[size_t(a)]; ++e) {
+            const bool last = a == lastArticle && e == lastEpisode;
+            const Tovo::BestTime* best = times.FindBestTime(a, e);
+            if (last && IsBonusLevel(a, e)) {
+                EXPECT_EQ(best, nullptr) << "level " << a << "/" << e;
+                continue;
+            }
+            ASSERT_NE(best, nullptr) << "level " << a << "/" << e << "\n" << r.output;
+            EXPECT_EQ(best->Name(), "Autoplay");
+            EXPECT_GT(best->timeMs, 0u);
+        }
+    }
+
+    // A picture of every kind of screen and dialog the session passes.
+    std::string names;
+    for (const auto& entry : fs::directory_iterator(shots)) {
+        names += entry.path().filename().string() + "\n";
+    }
+    for (const char* part :
+         {"-loading.png", "-mainmenu+dlgName.png", "-mainmenu+dlgOptions.png",
+          "-mainmenu+dlgCredits.png", "-mainmenu+dlgPlayer.png", "-mainmenu+dlgExit.png",
+          "-map.png", "+dlgGame.png", "+dlgGameMenu.png", "+dlgDefeatMenu.png", "-hint.png",
+          "-LevelBonus", "-win.png"}) {
+        EXPECT_NE(names.find(part), std::string::npos) << part << " missing in\n" << names;
+    }
+}
+
+// A session that cannot go on ends with a non-zero code and names where it
+// stood, instead of running forever or reporting success.
+TEST_F(AutoplaySession, EndsWithAClearMessageWhenItCannotGoOn) {
+    struct Case {
+        const char* environment;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        // The splash takes several seconds without anything to do.
+        {"TOVO_AUTOPLAY_WATCHDOG=2", 2, "no progress for 2 simulated seconds on loading"},
+        // The program quits before the game is won.
+        {"TOVO_QUIT_AFTER_MS=3000", 1, "the game ended on loading before"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = Run(c.environment);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.environment << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.environment << "\n" << r.output;
+    }
+}
+
+} // namespace
+
+#endif
