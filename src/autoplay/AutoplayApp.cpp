@@ -40,6 +40,17 @@ void AutoplayApp::ShowFatalError(const std::string& text) {
     }
 }
 
+void AutoplayApp::OnOtherInstanceRunning() {
+    if (!singleInstance) {
+        return;
+    }
+    std::fputs("autoplay: another instance of the game is running; give this session its own "
+               "XDG_RUNTIME_DIR\n",
+               stderr);
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
 bool AutoplayRequested() {
     const char* value = std::getenv("TOVO_AUTOPLAY");
     return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;

@@ -23,6 +23,9 @@ public:
     // A fatal error before the loop runs ends the process at once; the
     // session reports it as a failure instead of the game's plain exit.
     void ShowFatalError(const std::string& text) override;
+    // The game hands over to an instance already running and ends with 0;
+    // the session fails instead, as it cannot be played.
+    void OnOtherInstanceRunning() override;
 
     const AutoplayPlayer& Player() const { return *player_; }
 
