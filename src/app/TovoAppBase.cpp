@@ -356,6 +356,13 @@ void TovoAppBase::DeleteWidgetLater(Widget* widget) {
 
 bool TovoAppBase::RenderFrame() {
     Clock& clock = GetClock();
+    // Nobody sees the frames of a headless playback; its checkpoints draw
+    // the screen themselves.
+    if (headless && demoPlayer) {
+        updatedSinceRender = false;
+        renderSkipped = true;
+        return false;
+    }
     if (displayLost) {
         PresentScreen(nullptr);
         updatedSinceRender = false;

@@ -93,14 +93,15 @@ Point TovoAppBase::WindowPosition(const Rect& work) const {
 void TovoAppBase::CreateMainWindow() {
     if (widgetManager)
         widgetManager->screenImage = nullptr;
-    // A demo plays back in a window.
-    const bool windowed = demoPlayback || (wantWindowed && !desktopModeFullScreen);
+    const bool windowed = wantWindowed && !desktopModeFullScreen;
+    // A demo plays back in a window, while the game sees the mode it recorded.
+    const bool showWindowed = windowed || demoPlayback;
 
     if (!headless) {
         int wx = 64;
         int wy = 64;
         Rect work;
-        if (windowed && DesktopArea(&work)) {
+        if (showWindowed && DesktopArea(&work)) {
             const Point p = WindowPosition(work);
             wx = p.x;
             wy = p.y;
@@ -111,7 +112,7 @@ void TovoAppBase::CreateMainWindow() {
             options.title = windowTitle;
             options.width = width;
             options.height = height;
-            options.fullScreen = !windowed;
+            options.fullScreen = !showWindowed;
             options.x = wx;
             options.y = wy;
             options.resizable = true;
@@ -125,7 +126,7 @@ void TovoAppBase::CreateMainWindow() {
             presentTarget =
                 std::make_unique<WindowPresentTarget>(mainWindow.get(), primaryThreadId);
         } else {
-            mainWindow->SetMode(!windowed, width, height, wx, wy);
+            mainWindow->SetMode(!showWindowed, width, height, wx, wy);
         }
     }
     isWindowed = windowed;

@@ -115,6 +115,14 @@ void CBaseDialog::Tick() {
         object->Update(int(tickCount));
     }
     fader.Step(clickedName);
+    // The objects take the fader's alpha on the update as well as when drawn,
+    // so that the alpha a dialog keeps after its fade (that of the last faded
+    // step) does not depend on which frames happened to be drawn.
+    if (fader.direction != DialogFader::Idle) {
+        for (auto& object : scene) {
+            object->SetAlpha(fader.alpha);
+        }
+    }
     Dialog::Tick();
 }
 

@@ -115,11 +115,15 @@ protected:
     }
 
     RunResult Play(const fs::path& file) {
+        return RunGame("", "-play -demofile='" + file.string() + "'");
+    }
+
+    RunResult RunGame(const std::string& environment, const std::string& arguments) {
         const fs::path log = folder / "output.txt";
-        const std::string command = "cd '" + folder.string() + "' && env " + Environment() + " '" +
-                                    TOVO_EXECUTABLE + "' -changedir='" +
-                                    (folder / "game").string() + "' -play -demofile='" +
-                                    file.string() + "' > '" + log.string() + "' 2>&1";
+        const std::string command = "cd '" + folder.string() + "' && env " + Environment() + " " +
+                                    environment + " '" + TOVO_EXECUTABLE + "' -changedir='" +
+                                    (folder / "game").string() + "' " + arguments + " > '" +
+                                    log.string() + "' 2>&1";
         const int status = std::system(command.c_str());
         RunResult result;
         if (status != -1 && (status & 0x7F) == 0)
@@ -184,6 +188,21 @@ TEST_F(DemoRun, ARecordedSessionPlaysBackAndMatchesAndAChangedOneIsCaught) {
     ASSERT_NE(at, std::string::npos) << other.output;
     const int update = std::atoi(other.output.c_str() + at + 27);
     EXPECT_GE(update, 1500) << "no checkpoint before the first change can differ\n" << other.output;
+}
+
+// The autoplay player plays the whole game through the input queue; its
+// session, dialogs and levels included, plays back without it.
+TEST_F(DemoRun, AnAutoplaySessionPlaysBackWithoutTheAutoplayPlayer) {
+    const RunResult recorded =
+        RunGame("TOVO_AUTOPLAY=1", "-record -demofile='" + demo.string() + "'");
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    const DemoData data = ReadRecorded();
+    EXPECT_GT(data.inputs.size(), 100u);
+
+    const RunResult played = Play(demo);
+    EXPECT_EQ(played.exitCode, 0) << played.output;
+    EXPECT_NE(played.output.find("playback matches the recording"), std::string::npos)
+        << played.output;
 }
 
 TEST_F(DemoRun, UnusableDemoFilesAreRefusedWithTheReason) {

@@ -113,7 +113,9 @@ TEST_F(ScreenBasesTest, ClosingGivesTheFocusBackToTheOpener) {
     EXPECT_EQ(app->widgetManager->focusWidget, opener);
 }
 
-TEST_F(ScreenBasesTest, FadingSetsTheObjectsAlphaOfTheLastFrameDrawn) {
+// The objects keep the alpha of the last faded step, whichever frames were
+// drawn: a run looks the same in a window, headless or played back.
+TEST_F(ScreenBasesTest, FadingLeavesTheObjectsAtTheLastFadedStepWhetherDrawnOrNot) {
     auto* d = new TestDialog("dlgTest", 107, nullptr);
     d->Show();
     sObj* pic = d->Find("pic");
@@ -122,11 +124,13 @@ TEST_F(ScreenBasesTest, FadingSetsTheObjectsAlphaOfTheLastFrameDrawn) {
     MemoryImage target(800, 600);
     Graphics g(&target);
     TickDialog(*d, 10);
+    EXPECT_EQ(pic->alpha, 50);
     d->Paint(g);
     EXPECT_EQ(pic->alpha, 50);
     TickDialog(*d, 41); // the fade-in ends without another frame drawn
+    EXPECT_EQ(pic->alpha, 250);
     d->Paint(g);
-    EXPECT_EQ(pic->alpha, 50);
+    EXPECT_EQ(pic->alpha, 250);
 }
 
 TEST_F(ScreenBasesTest, ScreenAtRestRedrawsOnEvenCountsOnly) {
