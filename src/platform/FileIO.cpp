@@ -1,6 +1,8 @@
 #include "platform/FileIO.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +61,14 @@ void SyncFolder(const fs::path& folder) {
         ::fsync(dir.Get());
 }
 
+// Logs why a save failed (with errno's reason) and returns false. The game
+// goes on with what it holds in memory; the file on the disk is unchanged.
+bool ReportSaveFailure(const fs::path& path, const char* step) {
+    std::fprintf(stderr, "Cannot save %s: %s (%s); the previous file is kept\n", path.c_str(), step,
+                 std::strerror(errno));
+    return false;
+}
+
 } // namespace
 
 ReadFileResult ReadWholeFile(const fs::path& path, size_t maxSize, std::vector<uint8_t>& bytes) {
@@ -102,18 +112,22 @@ bool WriteFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
     const fs::path temp = AtomicWriteTempPath(path);
     FileDescriptor file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (file.Get() < 0)
-        return false;
+        return ReportSaveFailure(path, "cannot create the temporary file");
     const bool written =
         WriteAll(file.Get(), bytes.data(), bytes.size()) && ::fsync(file.Get()) == 0;
     if (!file.Close() || !written) {
+        const int error = errno;
         ::unlink(temp.c_str());
-        return false;
+        errno = error;
+        return ReportSaveFailure(path, "cannot write the temporary file");
     }
     if (const auto& hook = BeforeRenameHook())
         hook(temp);
     if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
         ::unlink(temp.c_str());
-        return false;
+        errno = error;
+        return ReportSaveFailure(path, "cannot replace the file");
     }
     SyncFolder(path.parent_path());
     return true;

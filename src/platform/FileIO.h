@@ -27,7 +27,7 @@ ReadFileResult ReadWholeFile(const std::filesystem::path& path, size_t maxSize,
 // or a kill, finds either the old file or the complete new one: the bytes go to
 // a temporary file in the same folder, are flushed to the disk, and the
 // temporary file is renamed over the old one. False (old file untouched) when
-// any step fails.
+// any step fails; the reason is written to the standard error stream.
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 // The temporary file WriteFileAtomically writes before renaming it.
