@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build play play-packed datacheck effect-previews test test-asan bench bench-report fuzz fuzz-corpus fuzz-run format clean
+.PHONY: all deps configure build play play-packed datacheck effect-previews test test-asan test-tsan bench bench-report fuzz fuzz-corpus fuzz-run format clean
 
 all: build
 
@@ -54,6 +54,17 @@ test-asan: deps
 	@cmake --build $(BUILD_DIR)-asan -j $(JOBS)
 	@cd $(BUILD_DIR)-asan && ctest --output-on-failure -j $(JOBS)
 
+# The tests that start threads (the loop with its loading and cursor threads,
+# the audio feeder, the game run end to end) under ThreadSanitizer, in
+# $(BUILD_DIR)-tsan; a data race fails the test that caused it.
+TSAN_TEST_FOLDERS := app audio integration
+test-tsan: deps
+	@cmake -S . -B $(BUILD_DIR)-tsan $(GENERATOR) -DTOVO_TSAN=ON -DTOVO_BUILD_TOOLS=OFF >/dev/null
+	@cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target tovo $(TSAN_TEST_FOLDERS:%=tovo_%_tests)
+	@for d in $(TSAN_TEST_FOLDERS); do \
+	  (cd $(BUILD_DIR)-tsan/tests/$$d && ctest --output-on-failure -j $(JOBS)) || exit 1; \
+	done
+
 bench: deps
 	@cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DTOVO_BUILD_BENCH=ON -DTOVO_BUILD_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD_DIR)-bench -j $(JOBS) --target tovo_benchmarks
@@ -91,4 +102,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD_DIR) $(BUILD_DIR)-asan $(BUILD_DIR)-bench $(BUILD_DIR)-fuzz
+	@rm -rf $(BUILD_DIR) $(BUILD_DIR)-asan $(BUILD_DIR)-tsan $(BUILD_DIR)-bench $(BUILD_DIR)-fuzz
