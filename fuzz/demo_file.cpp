@@ -9,14 +9,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+void Check(std::span<const uint8_t> bytes) {
     Tovo::DemoData demo;
     std::string error;
-    if (!Tovo::ReadDemo(std::span<const uint8_t>(data, size), &demo, &error)) {
+    if (!Tovo::ReadDemo(bytes, &demo, &error)) {
         if (error.empty())
             std::abort();
-        return 0;
+        return;
     }
     for (size_t i = 1; i < demo.inputs.size(); ++i) {
         if (demo.inputs[i].update < demo.inputs[i - 1].update)
@@ -42,5 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         player.CompareCheckpoint(c);
     if (player.FirstDivergence() != 0)
         std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::span<const uint8_t> bytes(data, size);
+    Check(bytes);
+    // The same bytes with a valid checksum, so that mutations reach the
+    // chunks behind it instead of stopping at the checksum.
+    if (size >= 24) {
+        std::vector<uint8_t> sealed(bytes.begin(), bytes.end());
+        const size_t trailer = size - 12;
+        const uint32_t crc = Tovo::DemoHash(std::span<const uint8_t>(sealed).first(trailer));
+        for (int i = 0; i < 4; ++i)
+            sealed[trailer + 8 + i] = static_cast<uint8_t>(crc >> (8 * i));
+        Check(sealed);
+    }
     return 0;
 }
