@@ -740,6 +740,62 @@ void PaintCloth(cairo_t* cr, const Json& op, const std::string& where) {
     cairo_fill(cr);
 }
 
+// A card table's green baize: a felt field with a soft nap inside a rounded
+// wooden rim, darker towards the rim.
+void PaintBaize(cairo_t* cr, const Json& op, const std::string& where, Rng& rng) {
+    const Rect r = RectOf(op, "rect", where);
+    const uint32_t felt = Colour(op, "colour", "#2f6a46");
+    const uint32_t rim = Colour(op, "rim", "#6a3e22");
+    const double edge = op.value("edge", 18.0), radius = op.value("radius", 28.0);
+    auto rounded = [&](double x, double y, double w, double h, double rr) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x + w - rr, y + rr, rr, -M_PI / 2, 0);
+        cairo_arc(cr, x + w - rr, y + h - rr, rr, 0, M_PI / 2);
+        cairo_arc(cr, x + rr, y + h - rr, rr, M_PI / 2, M_PI);
+        cairo_arc(cr, x + rr, y + rr, rr, M_PI, 1.5 * M_PI);
+        cairo_close_path(cr);
+    };
+    for (int i = 6; i > 0; --i) {
+        rounded(r.x + 8 - i, r.y + 10 - i, r.w + 2 * i, r.h + 2 * i, radius + i);
+        SetColour(cr, 0x000000, 0.06);
+        cairo_fill(cr);
+    }
+    rounded(r.x, r.y, r.w, r.h, radius);
+    cairo_pattern_t* g = cairo_pattern_create_linear(r.x, r.y, r.x + r.w * 0.3, r.y + r.h);
+    const uint32_t lit = Mix(rim, 0xffd8a0, 0.3), dark = Mix(rim, 0x000000, 0.35);
+    cairo_pattern_add_color_stop_rgb(g, 0, Red(lit), Green(lit), Blue(lit));
+    cairo_pattern_add_color_stop_rgb(g, 1, Red(dark), Green(dark), Blue(dark));
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    const Rect in{r.x + edge, r.y + edge, r.w - 2 * edge, r.h - 2 * edge};
+    rounded(in.x, in.y, in.w, in.h, std::max(4.0, radius - edge));
+    cairo_save(cr);
+    cairo_clip_preserve(cr);
+    SetColour(cr, felt);
+    cairo_fill(cr);
+    const int specks = int(in.w * in.h / 12);
+    for (int i = 0; i < specks; ++i) {
+        cairo_rectangle(cr, rng.Real(in.x, in.x + in.w), rng.Real(in.y, in.y + in.h), 1.2, 1.2);
+        SetColour(cr, rng.Int(0, 1) ? 0x000000 : 0xffffff, rng.Real(0.03, 0.09));
+        cairo_fill(cr);
+    }
+    // The felt darkens under the rim.
+    cairo_pattern_t* shade =
+        cairo_pattern_create_radial(in.x + in.w / 2, in.y + in.h / 2, std::min(in.w, in.h) * 0.35,
+                                    in.x + in.w / 2, in.y + in.h / 2, std::max(in.w, in.h) * 0.62);
+    cairo_pattern_add_color_stop_rgba(shade, 0, 0, 0, 0, 0);
+    cairo_pattern_add_color_stop_rgba(shade, 1, 0, 0, 0, 0.45);
+    cairo_rectangle(cr, in.x, in.y, in.w, in.h);
+    cairo_set_source(cr, shade);
+    cairo_fill(cr);
+    cairo_pattern_destroy(shade);
+    cairo_restore(cr);
+    rounded(in.x, in.y, in.w, in.h, std::max(4.0, radius - edge));
+    SetColour(cr, 0xd9b25c, 0.7);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+}
 } // namespace
 
 bool PaintOutdoor(cairo_t* cr, const Json& op, int width, int height, const std::string& where,
@@ -777,6 +833,8 @@ bool PaintOutdoor(cairo_t* cr, const Json& op, int width, int height, const std:
         PaintSunbeams(cr, op, height, where, rng);
     } else if (kind == "cloth") {
         PaintCloth(cr, op, where);
+    } else if (kind == "baize") {
+        PaintBaize(cr, op, where, rng);
     } else {
         return false;
     }
