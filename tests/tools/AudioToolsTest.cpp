@@ -129,6 +129,16 @@ TEST(ScoreTest, MistakesInTheSourceAreReported) {
         {"hit outside the bar",
          [](Json& s) { s["parts"]["pad"]["hits"] = Json::parse("[[4, 1, [0]]]"); }},
         {"unknown play", [](Json& s) { s["parts"]["pad"]["play"] = "hum"; }},
+        {"chord tone far out",
+         [](Json& s) { s["parts"]["pad"]["hits"] = Json::parse("[[0, 1, [2000000000]]]"); }},
+        {"endless hit",
+         [](Json& s) { s["parts"]["pad"]["hits"] = Json::parse("[[0, 1e300, [0]]]"); }},
+        {"endless form",
+         [](Json& s) {
+             s["form"] = Json::array();
+             for (int i = 0; i < 2600; ++i)
+                 s["form"].push_back({{"section", "A"}});
+         }},
         {"tempo", [](Json& s) { s["tempo"] = 5; }},
         {"no form", [](Json& s) { s["form"] = Json::array(); }},
     };

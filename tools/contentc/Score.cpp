@@ -13,6 +13,9 @@ namespace {
 
 constexpr int kTicksPerBeat = 480;
 constexpr double kEpsilon = 1e-6;
+// Far beyond any game song; keeps a mistaken form from filling the memory.
+constexpr size_t kMaxNotes = 200000;
+constexpr double kMaxBeats = 20000;
 
 struct Chord {
     int root = 0; // pitch class
@@ -284,7 +287,7 @@ Score ComposeScore(const Json& song) {
         c.drums = p.value("play", "") == "drums";
         c.program = c.drums ? 0 : program;
         c.volume = Clamp7(p.value("volume", 100));
-        c.pan = Clamp7(64 + int(std::lround(p.value("pan", 0.0) * 63)));
+        c.pan = Clamp7(64 + int(std::lround(std::clamp(p.value("pan", 0.0), -1.0, 1.0) * 63)));
         c.reverb = Clamp7(p.value("reverb", 40));
         c.chorus = Clamp7(p.value("chorus", 0));
         const int index = int(score.channels.size());
@@ -327,7 +330,7 @@ Score ComposeScore(const Json& song) {
             const int program =
                 std::clamp(programs.value(partName, part.value("program", 0)), 0, 127);
             const int channel = channelFor(partName, part, program);
-            const int baseVelocity = part.value("velocity", 90);
+            const int baseVelocity = std::clamp(part.value("velocity", 90), 1, 127);
             auto velocity = [&](double beat, int scale) {
                 const bool downbeat = std::abs(std::fmod(beat, score.meter)) < kEpsilon;
                 return std::clamp(baseVelocity * scale / 100 + (downbeat ? 6 : 0) + rng.Int(-6, 6),
@@ -346,8 +349,8 @@ Score ComposeScore(const Json& song) {
                 } catch (const ContentError& e) {
                     throw ContentError(at + " line \"" + lineName + "\": " + e.what());
                 }
-                const double legato = part.value("legato", 0.92);
-                const int transpose = part.value("transpose", 0);
+                const double legato = std::clamp(part.value("legato", 0.92), 0.05, 1.0);
+                const int transpose = std::clamp(part.value("transpose", 0), -48, 48);
                 for (const LineNote& n : line) {
                     if (n.key >= 0) {
                         score.notes.push_back({start + n.beat, n.length * legato, channel,
@@ -367,13 +370,17 @@ Score ComposeScore(const Json& song) {
                         }
                         const double beat = double(bar) * score.meter + hit[0].get<double>();
                         const double beats = hit[1].get<double>();
-                        const int scale = hit.size() > 3 ? hit[3].get<int>() : 100;
+                        const int scale =
+                            std::clamp(hit.size() > 3 ? hit[3].get<int>() : 100, 0, 200);
                         if (hit[0].get<double>() < 0 || hit[0].get<double>() >= score.meter ||
-                            beats <= 0) {
+                            !(beats > 0 && beats <= 64)) {
                             throw ContentError(partAt + ": a hit starts inside the bar and lasts");
                         }
                         const Chord& chord = ChordAt(chords, score.meter, beat);
                         for (const Json& tone : hit[2]) {
+                            if (std::abs(tone.get<int>()) > 32) {
+                                throw ContentError(partAt + ": chord tones are -32..32");
+                            }
                             score.notes.push_back(
                                 {start + beat, beats, channel,
                                  std::clamp(ChordTone(chord, tone.get<int>(), low, bass), 0, 127),
@@ -411,6 +418,10 @@ Score ComposeScore(const Json& song) {
             }
         }
         start += length;
+        if (score.notes.size() > kMaxNotes || start > kMaxBeats) {
+            throw ContentError(where + " is longer than " + std::to_string(kMaxNotes) +
+                               " notes or " + std::to_string(int(kMaxBeats)) + " beats");
+        }
     }
     score.lengthBeats = start;
     std::stable_sort(score.notes.begin(), score.notes.end(),
