@@ -9,10 +9,18 @@
 namespace {
 
 void PrintHelp() {
-    std::puts("Usage: tovo [-changedir=FOLDER] [-screensaver]\n"
+    std::puts("Usage: tovo [-changedir=FOLDER] [-screensaver] [-record | -recnum=N | -play |\n"
+              "            -playnum=K] [-demofile=FILE]\n"
               "\n"
               "  -changedir=FOLDER  use FOLDER as the working folder (the game's data folder)\n"
               "  -screensaver       run in screensaver mode\n"
+              "  -record            record the run into the demo file (demo.dmo)\n"
+              "  -recnum=N          record into demo1.dmo, keeping the last N recordings\n"
+              "  -play              play the demo file back and check that the run matches\n"
+              "                     (exit code 3 when it does not, 2 for an unusable file)\n"
+              "  -playnum=K         play the numbered recording K back\n"
+              "  -demofile=FILE     the demo file; relative names are in the application-data\n"
+              "                     folder\n"
               "  --help             show this text\n"
               "  --version          show the program's version\n"
               "\n"
