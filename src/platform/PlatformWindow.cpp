@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <string_view>
 
 namespace Tovo {
 
@@ -72,6 +75,57 @@ SDL_Cursor* CursorFromPlanes(const uint8_t* andPlane, const uint8_t* xorPlane, i
     return SDL_CreateCursor(data, mask, 32, 32, hotX, hotY);
 }
 
+// How frames reach the window: an SDL renderer (a texture scaled by the GPU,
+// or by a software GL), or the window surface updated in dirty rectangles,
+// which loads no GL driver at all.
+enum class PresentPath { Auto, Renderer, Surface };
+
+// TOVO_PRESENT=renderer or surface forces a path; otherwise it is chosen.
+PresentPath RequestedPresentPath() {
+    const char* v = std::getenv("TOVO_PRESENT");
+    const std::string_view s = v ? v : "";
+    if (s == "renderer")
+        return PresentPath::Renderer;
+    if (s == "surface")
+        return PresentPath::Surface;
+    return PresentPath::Auto;
+}
+
+// Without a render node no hardware GL driver can run: a GL renderer would be
+// a software rasteriser.
+bool HasGpuRenderNode() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        if (entry.path().filename().string().rfind("renderD", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+// True when the renderer draws on the CPU: SDL's own software renderer or a
+// GL whose driver is a software rasteriser.
+bool RendererIsSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0)
+        return false;
+    if (info.flags & SDL_RENDERER_SOFTWARE)
+        return true;
+    if (!info.name || std::string_view(info.name).rfind("opengl", 0) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name)
+        return false;
+    const std::string_view n(reinterpret_cast<const char*>(name));
+    for (std::string_view soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (n.find(soft) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
 std::once_flag gVideoOnce;
 bool gVideoOk = false;
 std::string gVideoError;
@@ -84,6 +138,8 @@ struct PlatformWindow::Impl {
     SDL_Texture* texture = nullptr;
     int textureW = 0;
     int textureH = 0;
+    // Frames go to the window surface instead of a renderer.
+    bool useSurface = false;
     bool surfacesLost = false;
     // The window shows something other than the last presented frame (new,
     // exposed, resized, mode changed): the next present redraws it even when
@@ -192,9 +248,31 @@ PlatformWindow::~PlatformWindow() {
 
 bool PlatformWindow::CreateRenderer(int width, int height) {
     DestroyRenderer();
-    impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_ACCELERATED);
-    if (!impl_->renderer)
-        impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
+    const PresentPath requested = RequestedPresentPath();
+    bool surface = requested == PresentPath::Surface ||
+                   (requested == PresentPath::Auto && !HasGpuRenderNode());
+    if (!surface) {
+        impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_ACCELERATED);
+        if (!impl_->renderer)
+            impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
+        // Scaling on the CPU costs less straight into the window surface.
+        if (requested == PresentPath::Auto &&
+            (!impl_->renderer || RendererIsSoftware(impl_->renderer))) {
+            DestroyRenderer();
+            surface = true;
+        }
+    }
+    if (surface) {
+        // Otherwise SDL backs the window surface with a GL texture itself.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        impl_->useSurface = SDL_GetWindowSurface(impl_->window) != nullptr;
+        if (!impl_->useSurface)
+            return false;
+        impl_->textureW = width;
+        impl_->textureH = height;
+        impl_->needsRedraw = true;
+        return true;
+    }
     if (!impl_->renderer)
         return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -215,6 +293,7 @@ void PlatformWindow::DestroyRenderer() {
     impl_->texture = nullptr;
     impl_->renderer = nullptr;
     impl_->textureW = impl_->textureH = 0;
+    impl_->useSurface = false;
 }
 
 bool PlatformWindow::SetMode(bool fullScreen, int width, int height, int x, int y) {
@@ -393,10 +472,67 @@ void PlatformWindow::PresentationRect(int logicalW, int logicalH, int* x, int* y
     *h = std::max(dh, 1);
 }
 
+bool PlatformWindow::PresentToSurface(const uint32_t* pixels, int width, int height, int pitch,
+                                      int dx, int dy, int dw, int dh) {
+    // The surface is replaced when the window changes size.
+    SDL_Surface* target = SDL_GetWindowSurface(impl_->window);
+    if (!target) {
+        impl_->surfacesLost = true;
+        return false;
+    }
+    const bool full = impl_->needsRedraw;
+    if (dw <= 0 || dh <= 0) {
+        if (!full)
+            return true;
+    }
+    int px, py, pw, ph;
+    PresentationRect(width, height, &px, &py, &pw, &ph);
+    pw = std::min(pw, target->w);
+    ph = std::min(ph, target->h);
+    // Our pixels are 0xAARRGGBB; the usual window format keeps the same
+    // layout with the alpha byte unused.
+    const bool sameLayout =
+        target->format->BytesPerPixel == 4 && target->format->Rmask == 0x00FF0000u &&
+        target->format->Gmask == 0x0000FF00u && target->format->Bmask == 0x000000FFu;
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(pixels), width, height, 32, pitch * 4,
+        sameLayout ? target->format->format : Uint32(SDL_PIXELFORMAT_ARGB8888));
+    if (!source)
+        return false;
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_Rect update{};
+    if (full) {
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        dx = 0, dy = 0, dw = width, dh = height;
+        update = SDL_Rect{0, 0, target->w, target->h};
+    }
+    bool ok = true;
+    if (pw == width && ph == height) {
+        SDL_Rect from{dx, dy, dw, dh};
+        SDL_Rect to{px + dx, py + dy, dw, dh};
+        ok = SDL_BlitSurface(source, &from, target, &to) == 0;
+        if (!full)
+            update = SDL_Rect{px + dx, py + dy, dw, dh};
+    } else {
+        // Scaled: the whole frame, smoothed where the formats allow it.
+        SDL_Rect to{px, py, pw, ph};
+        ok = (sameLayout ? SDL_SoftStretchLinear(source, nullptr, target, &to)
+                         : SDL_BlitScaled(source, nullptr, target, &to)) == 0;
+        if (!full)
+            update = to;
+    }
+    SDL_FreeSurface(source);
+    if (!ok)
+        return false;
+    impl_->needsRedraw = false;
+    SDL_UpdateWindowSurfaceRects(impl_->window, &update, 1);
+    return true;
+}
+
 bool PlatformWindow::Present(const uint32_t* pixels, int width, int height, int pitch, int dx,
                              int dy, int dw, int dh) {
-    if (impl_->surfacesLost || !impl_->renderer || width != impl_->textureW ||
-        height != impl_->textureH) {
+    if (impl_->surfacesLost || (!impl_->renderer && !impl_->useSurface) ||
+        width != impl_->textureW || height != impl_->textureH) {
         const bool wasLost = impl_->surfacesLost;
         impl_->surfacesLost = false;
         if (!CreateRenderer(width, height))
@@ -409,6 +545,8 @@ bool PlatformWindow::Present(const uint32_t* pixels, int width, int height, int 
     dy = std::clamp(dy, 0, height);
     dw = std::clamp(dw, 0, width - dx);
     dh = std::clamp(dh, 0, height - dy);
+    if (impl_->useSurface)
+        return PresentToSurface(pixels, width, height, pitch, dx, dy, dw, dh);
     if (dw > 0 && dh > 0) {
         const SDL_Rect r{dx, dy, dw, dh};
         SDL_UpdateTexture(impl_->texture, &r, pixels + static_cast<size_t>(dy) * pitch + dx,

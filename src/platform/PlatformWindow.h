@@ -54,6 +54,9 @@ public:
     // Shows `dirty` of a logical frame (width x height, pitch in pixels),
     // letterboxed into the window. False when the rendering surfaces were
     // lost; the next call then recreates them and needs a full frame.
+    // Frames go through an SDL renderer, or into the window surface when the
+    // only GL is a software one (TOVO_PRESENT=renderer or surface forces
+    // either).
     bool Present(const uint32_t* pixels, int width, int height, int pitch, int dx, int dy, int dw,
                  int dh);
     // The letterboxed area of a logical screen inside the window, in window
@@ -87,6 +90,8 @@ public:
 private:
     PlatformWindow() = default;
     bool CreateRenderer(int width, int height);
+    bool PresentToSurface(const uint32_t* pixels, int width, int height, int pitch, int dx, int dy,
+                          int dw, int dh);
     void DestroyRenderer();
     void EmitKey(const MessageSink& sink, bool down, int sdlKey, uint16_t mod);
     void EmitText(const MessageSink& sink, const char* utf8);

@@ -1,0 +1,68 @@
+#!/bin/bash
+# Idle CPU and peak memory of the game in a real window under Xvfb.
+#
+# usage: scripts/measure-window.sh BUILD_DIR [IDLE_SECONDS] [SETTLE_SECONDS]
+#
+# Starts Xvfb and openbox on a free display :6x, copies BUILD_DIR/demo to a
+# temporary folder, runs BUILD_DIR/tovo there with HOME and the XDG folders
+# (runtime folder too, so other running copies do not count) in that folder and the dummy audio driver, waits SETTLE_SECONDS
+# (default 15) for the menus to come up, then reads the process's CPU time
+# from /proc over IDLE_SECONDS (default 30). Prints idle CPU in percent of one
+# core and the peak resident memory (VmHWM). TOVO_PRESENT is passed through;
+# DEMO=DIR takes the game folder from DIR instead of BUILD_DIR/demo.
+# With TOVO_SESSION=script, it clicks through the game with xdotool before the
+# idle measurement so that the peak memory covers a played level.
+set -euo pipefail
+build=${1:?usage: measure-window.sh BUILD_DIR [IDLE_SECONDS] [SETTLE_SECONDS]}
+idle=${2:-30}
+settle=${3:-15}
+build=$(cd "$build" && pwd)
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+    [ -n "${KEEP_LOG:-}" ] && cp "$tmp/log" "$KEEP_LOG" 2>/dev/null || true
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+display=
+for n in 61 62 63 64 65 66 67 68 69; do
+    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=:$n; break; fi
+done
+[ -n "$display" ] || { echo "no free display :61..:69" >&2; exit 1; }
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -e /tmp/.X11-unix/X${display#:} ] && break; sleep 0.1; done
+DISPLAY=$display openbox >/dev/null 2>&1 &
+pids+=($!)
+cp -r "${DEMO:-$build/demo}" "$tmp/game"
+mkdir -p "$tmp/home" "$tmp/config" "$tmp/data" "$tmp/cache" "$tmp/run"
+chmod 700 "$tmp/run"
+start=$(date +%s.%N)
+(cd "$tmp/game" && exec env DISPLAY=$display SDL_AUDIODRIVER=dummy HOME="$tmp/home" \
+    XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache" XDG_RUNTIME_DIR="$tmp/run" \
+    "$build/tovo" -changedir="$tmp/game" >"$tmp/log" 2>&1) &
+game=$!
+pids+=($game)
+wid=$(DISPLAY=$display timeout 30 xdotool search --sync --onlyvisible --pid "$game" 2>/dev/null | head -1 || true)
+shown=$(date +%s.%N)
+echo "window shown after $(echo "$shown - $start" | bc) s (path: ${TOVO_PRESENT:-auto})"
+sleep "$settle"
+if [ "${TOVO_SESSION:-}" = script ] && [ -n "$wid" ]; then
+    # Click about the screen: menus, the map and a level's scene.
+    for round in 1 2 3; do
+        for xy in "400 300" "400 350" "400 400" "600 500" "200 200" "700 550" "300 450"; do
+            DISPLAY=$display xdotool mousemove --window "$wid" $xy click 1 || true
+            sleep 1
+        done
+    done
+    sleep 5
+fi
+ticks=$(getconf CLK_TCK)
+cpu() { awk '{print $14 + $15}' /proc/$game/stat; }
+c0=$(cpu); t0=$(date +%s.%N)
+sleep "$idle"
+c1=$(cpu); t1=$(date +%s.%N)
+echo "idle CPU over $(printf %.1f "$(echo "$t1 - $t0" | bc)") s: $(echo "scale=3; 100 * ($c1 - $c0) / $ticks / ($t1 - $t0)" | bc) % of a core"
+grep -E "VmHWM|VmRSS" /proc/$game/status
