@@ -83,7 +83,7 @@ void TovoAppBase::DrawLoopStatistics() {
                   statistics.updatesPerSecond);
     std::snprintf(lines[1], sizeof lines[1], "updates %d  draws %d  sleeps %d", updateCount,
                   renderCount.load(), sleepCount);
-    std::snprintf(lines[2], sizeof lines[2], "draw time %d ms  present %d ms  debt %.0f ms",
+    std::snprintf(lines[2], sizeof lines[2], "drawing %d ms in all  present %d ms  debt %.0f ms",
                   renderTime, presentTime, timeDebt);
     std::snprintf(lines[3], sizeof lines[3], "queued input %zu  F12: screenshot",
                   inputQueue.size());
