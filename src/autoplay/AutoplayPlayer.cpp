@@ -452,6 +452,10 @@ std::string AutoplayPlayer::ProgressSignature(const ScreenView& view) const {
     std::string s = view.Name();
     if (const CGame* game = view.Level()) {
         s += " objects left " + std::to_string(game->objectsToFind.size());
+        if (losing_) {
+            // Losing on purpose, the clock running down is the progress.
+            s += " clock " + std::to_string(int(game->levelClock.remaining) / 10);
+        }
         s += game->won ? " won" : "";
         s += game->lost ? " lost" : "";
     } else if (const CGameBonus* bonus = view.Bonus()) {
@@ -484,8 +488,18 @@ void AutoplayPlayer::WatchProgress(const ScreenView& view) {
         return;
     }
     if (updates_ - lastProgress_ > int64_t(options_.watchdogSeconds) * 100) {
+        std::string detail;
+        if (const CGame* game = view.Level()) {
+            // The objects that could not be found, by the names the player sees.
+            for (const sObjGameSprite* entry : game->objectsToFind) {
+                detail += detail.empty() ? " (left: " : ", ";
+                detail +=
+                    Cp1251ToUtf8(entry->displayName.empty() ? entry->name : entry->displayName);
+            }
+            detail += detail.empty() ? "" : ")";
+        }
         Fail("no progress for " + std::to_string(options_.watchdogSeconds) +
-             " simulated seconds on " + signature_);
+             " simulated seconds on " + signature_ + detail);
     }
 }
 
