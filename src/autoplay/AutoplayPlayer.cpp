@@ -393,6 +393,8 @@ void AutoplayPlayer::HandleLevel(const ScreenView& view, CGame& game) {
             }
         }
         if (ClickPanel(game, "btnHint")) {
+            std::fprintf(stderr, "autoplay: %8.2f s  hint used in %s\n", SimulatedSeconds(),
+                         viewName_.c_str());
             hintUsed_ = true;
             delayedShot_ = viewName_ + "-hint";
             delayedShotAt_ = updates_ + 40;

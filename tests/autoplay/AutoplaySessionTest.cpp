@@ -103,10 +103,18 @@ bool IsBonusLevel(int article, int episode) {
 }
 
 TEST_F(AutoplaySession, PlaysTheDemoToTheWinScreenAndLeavesProgressAndBestTimes) {
-    const fs::path shots = root / "shots";
-    const RunResult r = Run("TOVO_AUTOPLAY_SHOTS='" + shots.string() + "'");
+    const RunResult r = Run("");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("autoplay: the game was won and quit"), std::string::npos) << r.output;
+
+    // Every kind of screen and dialog was passed, as the session logs them.
+    for (const char* view :
+         {"  loading\n", "  mainmenu+dlgName\n", "  mainmenu+dlgOptions\n",
+          "  mainmenu+dlgCredits\n", "  mainmenu+dlgPlayer\n", "  mainmenu+dlgExit\n", "  map\n",
+          "+dlgGame\n", "+dlgGameMenu\n", "+dlgDefeatMenu\n", "  hint used in Level",
+          "  LevelBonus", "  win\n"}) {
+        EXPECT_NE(r.output.find(view), std::string::npos) << view << " missing in\n" << r.output;
+    }
 
     Tovo::PlayerList players;
     ASSERT_TRUE(players.LoadPlayers(data / "profile.dat")) << players.LastError();
@@ -140,19 +148,6 @@ TEST_F(AutoplaySession, PlaysTheDemoToTheWinScreenAndLeavesProgressAndBestTimes)
             EXPECT_GT(best->timeMs, 0u);
         }
     }
-
-    // A picture of every kind of screen and dialog the session passes.
-    std::string names;
-    for (const auto& entry : fs::directory_iterator(shots)) {
-        names += entry.path().filename().string() + "\n";
-    }
-    for (const char* part :
-         {"-loading.png", "-mainmenu+dlgName.png", "-mainmenu+dlgOptions.png",
-          "-mainmenu+dlgCredits.png", "-mainmenu+dlgPlayer.png", "-mainmenu+dlgExit.png",
-          "-map.png", "+dlgGame.png", "+dlgGameMenu.png", "+dlgDefeatMenu.png", "-hint.png",
-          "-LevelBonus", "-win.png"}) {
-        EXPECT_NE(names.find(part), std::string::npos) << part << " missing in\n" << names;
-    }
 }
 
 // A session that cannot go on ends with a non-zero code and names where it
@@ -173,6 +168,20 @@ TEST_F(AutoplaySession, EndsWithAClearMessageWhenItCannotGoOn) {
         const RunResult r = Run(c.environment);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.environment << "\n" << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.environment << "\n" << r.output;
+    }
+}
+
+TEST_F(AutoplaySession, PhotographsEachScreenItPassesAndWhereItGotStuck) {
+    const fs::path shots = root / "shots";
+    const RunResult r =
+        Run("TOVO_AUTOPLAY_WATCHDOG=2 TOVO_AUTOPLAY_SHOTS='" + shots.string() + "'");
+    ASSERT_EQ(r.exitCode, 2) << r.output;
+    for (const char* name : {"001-loading.png", "002-stuck.png"}) {
+        std::ifstream png(shots / name, std::ios::binary);
+        ASSERT_TRUE(png) << name << "\n" << r.output;
+        char header[8] = {};
+        png.read(header, sizeof header);
+        EXPECT_EQ(std::string(header + 1, 3), "PNG") << name;
     }
 }
 
