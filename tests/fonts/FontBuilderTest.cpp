@@ -185,6 +185,40 @@ TEST_F(FontBuilderTest, WrappedTextBreaksAtSpacesThatFit) {
         EXPECT_LE(left, 2) << "line " << line;
 }
 
+TEST_F(FontBuilderTest, FallbackFaceFillsMissingCharactersAtTheCapitalHeight) {
+    // EB Garamond Bold has no Cyrillic letters; DejaVu Sans gives them.
+    const char garamond[] = "/usr/share/fonts/opentype/ebgaramond/EBGaramond12-Bold.otf";
+    if (!std::filesystem::exists(garamond))
+        GTEST_SKIP() << "EB Garamond is not installed";
+    FontBuilder::Options options;
+    options.fontFile = garamond;
+    options.pixelSize = 40;
+    FontBuilder::BuiltFont alone;
+    std::string error;
+    ASSERT_TRUE(FontBuilder::Build(options, alone, error)) << error;
+    ASSERT_FALSE(alone.present[0xCD]) << "the test needs a main face without Cyrillic";
+
+    options.fallbackFiles = {(folder_ / "missing.ttf").string()};
+    FontBuilder::BuiltFont built;
+    EXPECT_FALSE(FontBuilder::Build(options, built, error));
+    EXPECT_NE(error.find("fallback"), std::string::npos);
+
+    options.fallbackFiles = {kFace};
+    ImageFont font(BuildFont(options, built));
+    ASSERT_TRUE(font.IsLoaded()) << font.LoadError();
+    for (int c = 0x20; c < 256; ++c) {
+        if (c != 0x7F && c != 0x98) {
+            EXPECT_TRUE(built.present[c]) << "character " << c;
+        }
+    }
+    // Latin letters keep the main face; Cyrillic En stands as tall as Latin H.
+    EXPECT_EQ(built.advance['H'], alone.advance['H']);
+    const auto& face = built.layers.back().glyphs;
+    EXPECT_NEAR(face[0xCD].height, face['H'].height, 1);
+    EXPECT_NEAR(face[0xCD].offsetY, face['H'].offsetY, 1);
+    EXPECT_GT(font.GlyphWidth(char(0xCD)), 0);
+}
+
 TEST_F(FontBuilderTest, RejectsBadInput) {
     FontBuilder::Options options;
     options.fontFile = (folder_ / "missing.ttf").string();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 namespace Tovo::FontBuilder {
@@ -141,6 +142,17 @@ Mask Trim(const Mask& in) {
     return out;
 }
 
+// The height in pixels of the capital H at `pixelSize`, or the size itself
+// for a face without one.
+double CapHeight(FT_Face face, int pixelSize) {
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) != 0)
+        return pixelSize;
+    const FT_UInt index = FT_Get_Char_Index(face, 'H');
+    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0)
+        return pixelSize;
+    return std::max(1.0, face->glyph->metrics.height / 64.0);
+}
+
 // A descriptor text literal holding exactly `text`.
 std::string Quote(const std::string& text) {
     std::string out = "'";
@@ -260,30 +272,61 @@ bool Build(const Options& options, BuiltFont& font, std::string& error) {
             wanted[c] = c >= 0x20;
         wanted[' '] = true;
     }
+    // Fallback faces give the characters the main face lacks, sized so that
+    // their capitals stand as tall as the main face's.
+    std::vector<std::unique_ptr<FreeTypeFace>> fallbacks;
+    for (const std::string& file : options.fallbackFiles) {
+        auto fallback = std::make_unique<FreeTypeFace>();
+        if (FT_Init_FreeType(&fallback->library) != 0 ||
+            FT_New_Face(fallback->library, file.c_str(), 0, &fallback->face) != 0) {
+            error = "cannot open fallback font \"" + file + "\"";
+            return false;
+        }
+        const int size = std::clamp(
+            int(std::lround(options.pixelSize * CapHeight(face, options.pixelSize) /
+                            std::max(1.0, CapHeight(fallback->face, options.pixelSize)))),
+            4, 512);
+        if (FT_Set_Pixel_Sizes(fallback->face, 0, FT_UInt(size)) != 0) {
+            error = "the fallback font \"" + file + "\" has no scalable outlines";
+            return false;
+        }
+        font.sourceName +=
+            (fallbacks.empty() ? " with " : " and ") + file.substr(file.find_last_of("/\\") + 1);
+        fallbacks.push_back(std::move(fallback));
+    }
+
     Mask masks[256];
     FT_UInt glyphIndex[256] = {};
-    for (int c = 0x20; c < 256; ++c) {
-        if (!wanted[c])
-            continue;
-        const FT_UInt index = FT_Get_Char_Index(face, Cp1251ToUnicode(uint8_t(c)));
-        if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0 ||
-            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
-            continue;
-        const FT_Bitmap& bitmap = face->glyph->bitmap;
+    FT_Face glyphFace[256] = {};
+    const auto load = [&](FT_Face from, int c) {
+        const FT_UInt index = FT_Get_Char_Index(from, Cp1251ToUnicode(uint8_t(c)));
+        if (index == 0 || FT_Load_Glyph(from, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0 ||
+            FT_Render_Glyph(from->glyph, FT_RENDER_MODE_NORMAL) != 0)
+            return false;
+        const FT_Bitmap& bitmap = from->glyph->bitmap;
         if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.width > 0)
-            continue;
+            return false;
         font.present[c] = true;
         glyphIndex[c] = index;
-        font.advance[c] = int((face->glyph->advance.x + 32) >> 6);
+        glyphFace[c] = from;
+        font.advance[c] = int((from->glyph->advance.x + 32) >> 6);
         Mask& mask = masks[c];
-        mask.left = face->glyph->bitmap_left;
-        mask.top = face->glyph->bitmap_top;
+        mask.left = from->glyph->bitmap_left;
+        mask.top = from->glyph->bitmap_top;
         mask.width = int(bitmap.width);
         mask.height = int(bitmap.rows);
         mask.a.resize(size_t(mask.width) * mask.height);
         for (int y = 0; y < mask.height; ++y)
             std::memcpy(&mask.a[size_t(y) * mask.width],
                         bitmap.buffer + ptrdiff_t(y) * bitmap.pitch, size_t(mask.width));
+        return true;
+    };
+    for (int c = 0x20; c < 256; ++c) {
+        if (!wanted[c] || load(face, c))
+            continue;
+        for (const auto& fallback : fallbacks)
+            if (load(fallback->face, c))
+                break;
     }
     if (!font.present['A'] && !font.present[0xC0] && !font.present['0']) {
         error = "the font has none of the requested characters";
@@ -295,7 +338,8 @@ bool Build(const Options& options, BuiltFont& font, std::string& error) {
             if (!font.present[a])
                 continue;
             for (int b = 0x20; b < 256; ++b) {
-                if (!font.present[b])
+                // Only pairs of the main face have kerning values.
+                if (!font.present[b] || glyphFace[a] != face || glyphFace[b] != face)
                     continue;
                 FT_Vector delta{};
                 if (FT_Get_Kerning(face, glyphIndex[a], glyphIndex[b], FT_KERNING_DEFAULT,
@@ -519,6 +563,9 @@ Options:
   --chars TEXT         only these characters (UTF-8, converted to code page
                        1251); default every character of code page 1251 that
                        the face has
+  --fallback FILE      a font that gives the characters the main face lacks,
+                       scaled to the main face's capital height; may be given
+                       more than once (tried in order)
   --atlas-width N      width of the image (default 1024)
   --help               show this text
 
@@ -568,6 +615,10 @@ int RunCommandLine(int argc, char** argv) {
         } else if (arg == "--point-size") {
             if (!intValue(options.pointSize))
                 return 2;
+        } else if (arg == "--fallback") {
+            if (!value(text))
+                return 2;
+            options.fallbackFiles.push_back(text);
         } else if (arg == "--atlas-width") {
             if (!intValue(options.atlasWidth))
                 return 2;

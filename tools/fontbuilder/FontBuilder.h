@@ -21,6 +21,7 @@ struct LayerStyle {
 
 struct Options {
     std::string fontFile;
+    std::vector<std::string> fallbackFiles; // faces for the characters fontFile lacks
     int faceIndex = 0;
     int pixelSize = 0;              // em size in pixels
     int pointSize = 0;              // default point size written to the descriptor (0: pixelSize)
