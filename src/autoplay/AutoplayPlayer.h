@@ -55,7 +55,6 @@ public:
     int ExitCode() const;
     // Why the session did not succeed (empty on success).
     std::string Failure() const;
-    bool Won() const { return gameWon_; }
     // Whether a screenshot is coming soon, so that every frame should be
     // drawn: the view in front has settled and has not been shot yet, or a
     // delayed shot is due.

@@ -65,10 +65,6 @@ bool FindsSomething(const CGame& game, Point at) {
 
 } // namespace
 
-bool LevelFinder::OnPanelButton(const CGame& game, Point at) {
-    return UnderPanel(game, at, true);
-}
-
 const sObjGameSprite* LevelFinder::NextTarget(const CGame& game) {
     const size_t n = CountingEntries(game);
     for (size_t i = 0; i < n; ++i) {

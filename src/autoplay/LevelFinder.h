@@ -29,9 +29,6 @@ public:
     // mode's second look at the other half included); `attempt` walks
     // through different points so that misses land in different places.
     static std::optional<Point> MissPoint(const CGame& game, int attempt);
-    // Whether a press at `at` would land on a panel button instead of the
-    // picture.
-    static bool OnPanelButton(const CGame& game, Point at);
 };
 
 } // namespace Tovo
