@@ -317,7 +317,7 @@ void PaintFence(cairo_t* cr, const Json& op, const std::string& where) {
 
 // A path of flagstones narrowing from the viewer (near) to the distance (far).
 void PaintPath(cairo_t* cr, const Json& op, const std::string& where, Rng& rng) {
-    const auto near = op.at("near"), far = op.at("far");
+    const Json near = op.value("near", Json()), far = op.value("far", Json());
     if (!near.is_array() || near.size() != 3 || !far.is_array() || far.size() != 3) {
         throw ContentError(where + ": \"near\" and \"far\" must be [centre x, y, width]");
     }
