@@ -10,8 +10,10 @@
 # from /proc over IDLE_SECONDS (default 30). Prints idle CPU in percent of one
 # core and the peak resident memory (VmHWM). TOVO_PRESENT is passed through;
 # DEMO=DIR takes the game folder from DIR instead of BUILD_DIR/demo.
-# With TOVO_SESSION=script, it clicks through the game with xdotool before the
-# idle measurement so that the peak memory covers a played level.
+# With TOVO_SESSION=autoplay, it plays the whole game with the autoplay player
+# (TOVO_AUTOPLAY=1) instead and prints the session's peak memory; with
+# TOVO_SESSION=script, it clicks about the screens with xdotool before the
+# idle measurement.
 set -euo pipefail
 build=${1:?usage: measure-window.sh BUILD_DIR [IDLE_SECONDS] [SETTLE_SECONDS]}
 idle=${2:-30}
@@ -39,6 +41,17 @@ pids+=($!)
 cp -r "${DEMO:-$build/demo}" "$tmp/game"
 mkdir -p "$tmp/home" "$tmp/config" "$tmp/data" "$tmp/cache" "$tmp/run"
 chmod 700 "$tmp/run"
+if [ "${TOVO_SESSION:-}" = autoplay ]; then
+    # The whole game played by the autoplay player; the peak memory of the
+    # session once it ends.
+    (cd "$tmp/game" && env DISPLAY=$display SDL_AUDIODRIVER=dummy HOME="$tmp/home" \
+        XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache" \
+        XDG_RUNTIME_DIR="$tmp/run" TOVO_AUTOPLAY=1 \
+        /usr/bin/time -f "session: %e s, exit %x, peak RSS %M kB" \
+        "$build/tovo" -changedir="$tmp/game" >"$tmp/log" 2>&1) || true
+    tail -n 3 "$tmp/log"
+    exit 0
+fi
 start=$(date +%s.%N)
 (cd "$tmp/game" && exec env DISPLAY=$display SDL_AUDIODRIVER=dummy HOME="$tmp/home" \
     XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache" XDG_RUNTIME_DIR="$tmp/run" \
