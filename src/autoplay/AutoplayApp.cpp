@@ -20,7 +20,11 @@ void AutoplayApp::TickWidgets() {
 }
 
 bool AutoplayApp::RenderFrame() {
-    if (headless && !player_->WantsFrame() && ++frameOpportunities_ % kHeadlessFrameDivider != 0) {
+    // A demo recording or playback compares screen images, so it gets every
+    // frame.
+    const bool mayLeaveOut = headless && !demoRecording && !demoPlayback;
+    if (mayLeaveOut && !player_->WantsFrame() &&
+        ++frameOpportunities_ % kHeadlessFrameDivider != 0) {
         // The loop's own way of leaving a frame out: nothing drawn, the loop
         // sleeps (or, in simulated time, moves on) until the next update.
         updatedSinceRender = false;

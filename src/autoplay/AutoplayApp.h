@@ -18,7 +18,8 @@ public:
     void TickWidgets() override;
     // Headless, where no one sees the frames, only every tenth frame is drawn
     // (as the loop itself does when it falls behind), and every frame before
-    // a screenshot of the player.
+    // a screenshot of the player; all of them while a demo is recorded or
+    // played back.
     bool RenderFrame() override;
     // A fatal error before the loop runs ends the process at once; the
     // session reports it as a failure instead of the game's plain exit.
