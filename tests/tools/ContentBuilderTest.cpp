@@ -335,7 +335,7 @@ TEST(ImporterTest, ImportsTrimsScalesAndCredits) {
 
 TEST(ImporterTest, CreditsTextsFitTheTextTable) {
     Json assets = Json::array();
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 266; ++i) {
         assets.push_back({{"name", "thing_number_" + std::to_string(i)},
                           {"package", i < 250 ? "a" : "b"},
                           {"licence", "GPL-2"},
@@ -347,8 +347,11 @@ TEST(ImporterTest, CreditsTextsFitTheTextTable) {
         EXPECT_LE(it.value().get<std::string>().size(), 1023u) << it.key();
         all += it.value().get<std::string>();
     }
-    EXPECT_NE(all.find("thing number 0,"), std::string::npos);
-    EXPECT_NE(all.find("thing number 299."), std::string::npos);
+    // The long list is counted, the short one named.
+    EXPECT_EQ(all.find("thing number 0,"), std::string::npos);
+    EXPECT_NE(all.find("250 files, each named in CREDITS.txt"), std::string::npos);
+    EXPECT_NE(all.find("thing number 250, "), std::string::npos);
+    EXPECT_NE(all.find("thing number 265."), std::string::npos);
     EXPECT_NE(all.find("(Debian package b, licence GPL-2)"), std::string::npos);
 }
 

@@ -104,6 +104,7 @@ void ImportAssets(const Json& recipe, const std::filesystem::path& outFolder) {
 }
 
 Json CreditsTexts(const Json& credits) {
+    constexpr size_t kNamedInDialog = 16;
     // Group by package, keeping the order of first appearance.
     std::vector<std::string> order;
     std::map<std::string, std::vector<const Json*>> byPackage;
@@ -119,9 +120,15 @@ Json CreditsTexts(const Json& credits) {
         const Json& first = *byPackage[package].front();
         std::string text = first.value("authors", package) + " (Debian package " + package +
                            ", licence " + first.value("licence", "unknown") + "): ";
+        // A long list would not fit the credits dialog: it gives the count,
+        // and CREDITS.txt names every file.
+        const auto& entries = byPackage[package];
         std::string names;
-        for (const Json* a : byPackage[package]) {
-            std::string title = a->value("title", a->value("name", ""));
+        if (entries.size() > kNamedInDialog) {
+            names = std::to_string(entries.size()) + " files, each named in CREDITS.txt";
+        }
+        for (size_t i = 0; i < entries.size() && entries.size() <= kNamedInDialog; ++i) {
+            std::string title = entries[i]->value("title", entries[i]->value("name", ""));
             std::replace(title.begin(), title.end(), '_', ' ');
             names += (names.empty() ? "" : ", ") + title;
         }

@@ -21,7 +21,8 @@ using Json = nlohmann::ordered_json;
 void ImportAssets(const Json& recipe, const std::filesystem::path& outFolder);
 
 // The credits as texts of at most 1023 bytes each ("credits1", "credits2",
-// ...): one paragraph per package naming its assets.
+// ...): one paragraph per package naming its assets, or counting them when
+// there are more than sixteen.
 Json CreditsTexts(const Json& credits);
 
 } // namespace Tovo::Content
