@@ -2,6 +2,7 @@
 
 #include "app/GameApp.h"
 #include "app/ResourceIds.h"
+#include "gameplay/PlayerFiles.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "scene/Property.h"
@@ -151,6 +152,9 @@ void CGameBonus::OnWinDelayDone() {
         return;
     }
     SetDialogState(DialogOpen);
+    // The last level goes straight to the win screen, past the map that keeps
+    // the other levels' times, so its time is kept here.
+    RecordBestTime(CurrentArticle(), CurrentEpisode(), GameClock);
     if (theGame) {
         theGame->ChangeScreen(SCREEN_WIN, SCREEN_LEVEL, 0);
     }

@@ -5,17 +5,23 @@
 #include "support/SceneJson.h"
 
 #include "app/GameApp.h"
+#include "gameplay/BestTimes.h"
 #include "gameplay/CGameBonus.h"
+#include "gameplay/PlayerFiles.h"
 #include "gameplay/Random.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/SoftwareDisplay.h"
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
+
+#include <unistd.h>
+
 #include "resources/ImageLoader.h"
 #include "scene/SceneArchive.h"
 #include "scene/sObjButton.h"
 #include "widgets/WidgetManager.h"
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -469,10 +475,19 @@ TEST_F(BonusLevelTest, WinningLeadsToTheMapOrAfterTheLastLevelToTheWinScreen) {
     };
     // Two locations of 2 and 1 levels.
     const Case cases[] = {{0, 0, SCREEN_MAP, 1}, {0, 1, SCREEN_MAP, 1}, {1, 0, SCREEN_WIN, 0}};
+    // A player, so that the last level can keep its time (the map keeps the others').
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tovo-bonus-win-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    LoadBestTimes(folder / "data.dat");
+    LoadPlayers(folder / "profile.dat");
+    ASSERT_TRUE(AddPlayer("Ann"));
     for (const Case& c : cases) {
         app->created.clear();
         app->currentLocation = c.location;
         app->currentLevel = c.level;
+        CurrentPlayer()->article = c.location;
+        CurrentPlayer()->episode = c.level;
         CGameBonus* level = Start("LevelBonus14", 3);
         for (const auto& [a, b] : {std::pair{0, 1}, std::pair{2, 3}}) {
             PressTile(level, a);
@@ -488,6 +503,14 @@ TEST_F(BonusLevelTest, WinningLeadsToTheMapOrAfterTheLastLevelToTheWinScreen) {
         EXPECT_EQ(app->created[0], std::make_pair(c.screen, c.param));
         EXPECT_EQ(app->GetScreen(SCREEN_LEVEL), nullptr);
     }
+    EXPECT_EQ(FindBestTime(0, 0), nullptr);
+    ASSERT_NE(FindBestTime(1, 0), nullptr);
+    EXPECT_EQ(FindBestTime(1, 0)->Name(), "Ann");
+    BestTimeTable saved;
+    ASSERT_TRUE(saved.LoadBestTimes(folder / "data.dat"));
+    EXPECT_NE(saved.FindBestTime(1, 0), nullptr);
+    ClearPlayers();
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(BonusLevelTest, RunningOutOfTimeOpensTheDefeatMenu) {
