@@ -249,8 +249,11 @@ void AutoplayPlayer::HandleDialog(const ScreenView& view) {
         ClickNamed(view, "btnNo", true);
         return;
     case kCreditsDialog:
-        // Any click closes the credits.
-        Click(Point(app_.width / 2, app_.height / 2));
+        // Any click closes the credits; a button, when the dialog has one,
+        // is where a player would click.
+        if (!ClickNamed(view, "btnOk", true)) {
+            Click(Point(app_.width / 2, app_.height / 2));
+        }
         return;
     case kGoalDialog:
         if (purposeAsked_) {

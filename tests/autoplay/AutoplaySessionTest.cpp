@@ -96,12 +96,6 @@ std::vector<int> LevelsPerLocation() {
     return levels;
 }
 
-bool IsBonusLevel(int article, int episode) {
-    return fs::exists(
-        fs::path(TOVO_TEST_SOURCE_DIR) / "content/levels" /
-        ("LevelBonus" + std::to_string(article + 1) + std::to_string(episode + 1) + ".json"));
-}
-
 TEST_F(AutoplaySession, PlaysTheDemoToTheWinScreenAndLeavesProgressAndBestTimes) {
     const RunResult r = Run("");
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -130,18 +124,13 @@ TEST_F(AutoplaySession, PlaysTheDemoToTheWinScreenAndLeavesProgressAndBestTimes)
     EXPECT_EQ(player->maxArticle, lastArticle);
     EXPECT_EQ(player->maxEpisode, lastEpisode);
 
-    // A best time, in the player's name, for every won level that went back
-    // to the map (a last level that is a bonus level leads straight to the
-    // win screen, past the map that records times).
+    // A best time, in the player's name, for every won level (the last one
+    // too, also when it is a bonus level that leads straight to the win screen).
     Tovo::BestTimeTable times;
     ASSERT_TRUE(times.LoadBestTimes(data / "data.dat"));
     for (int a = 0; a <= lastArticle; ++a) {
         for (int e = 0; e < levels[size_t(a)]; ++e) {
-            const bool last = a == lastArticle && e == lastEpisode;
             const Tovo::BestTime* best = times.FindBestTime(a, e);
-            if (last && IsBonusLevel(a, e)) {
-                continue;
-            }
             ASSERT_NE(best, nullptr) << "level " << a << "/" << e << "\n" << r.output;
             EXPECT_EQ(best->Name(), "Autoplay");
             EXPECT_GT(best->timeMs, 0u);
