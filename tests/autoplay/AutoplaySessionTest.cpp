@@ -2,6 +2,7 @@
 // the win screen, headless in simulated time, and the player files it leaves.
 #include "gameplay/BestTimes.h"
 #include "gameplay/PlayerList.h"
+#include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,10 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int exitCode = -1;
-    std::string output;
-};
+using Tovo::Testing::RunResult;
 
 // A scratch copy of the built demo data and a home of its own, so that the
 // session's player files and settings touch nothing else.
@@ -53,17 +51,8 @@ protected:
                                     "/config' XDG_DATA_HOME='" + home + "/data' XDG_RUNTIME_DIR='" +
                                     home + "' TOVO_HEADLESS=1 TOVO_CLOCK=virtual TOVO_AUTOPLAY=1 " +
                                     environment + " '" + TOVO_EXECUTABLE + "' -changedir='" +
-                                    data.string() + "' > '" + log.string() + "' 2>&1";
-        const int status = std::system(command.c_str());
-        RunResult result;
-        if (status != -1 && (status & 0x7F) == 0) {
-            result.exitCode = (status >> 8) & 0xFF;
-        }
-        std::ifstream in(log);
-        std::stringstream text;
-        text << in.rdbuf();
-        result.output = text.str();
-        return result;
+                                    data.string() + "'";
+        return Tovo::Testing::RunLogged(command, log);
     }
 
     fs::path root;

@@ -1,4 +1,6 @@
 // Whole-program runs of the game executable without window or audio device.
+#include "support/ProgramRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,10 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int exitCode = -1;
-    std::string output;
-};
+using Tovo::Testing::RunResult;
 
 class HeadlessRun : public ::testing::Test {
 protected:
@@ -35,22 +34,12 @@ protected:
     // its settings and data folders live in the test's folder.
     RunResult Run(const std::string& environment, const std::string& arguments) {
         const fs::path log = folder / "output.txt";
-        const std::string command =
-            "cd '" + folder.string() + "' && env TOVO_HEADLESS=1 " + "XDG_CONFIG_HOME='" +
-            (folder / "config").string() + "' " + "XDG_DATA_HOME='" + (folder / "data").string() +
-            "' " + "XDG_RUNTIME_DIR='" + folder.string() + "' " + environment + " '" +
-            TOVO_EXECUTABLE + "' " + arguments + " > '" + log.string() + "' 2>&1";
-        const int status = std::system(command.c_str());
-        RunResult result;
-        // The shell's status: the exit code sits in the second byte when the
-        // process ended normally.
-        if (status != -1 && (status & 0x7F) == 0)
-            result.exitCode = (status >> 8) & 0xFF;
-        std::ifstream in(log);
-        std::stringstream text;
-        text << in.rdbuf();
-        result.output = text.str();
-        return result;
+        const std::string command = "cd '" + folder.string() + "' && env TOVO_HEADLESS=1 " +
+                                    "XDG_CONFIG_HOME='" + (folder / "config").string() + "' " +
+                                    "XDG_DATA_HOME='" + (folder / "data").string() + "' " +
+                                    "XDG_RUNTIME_DIR='" + folder.string() + "' " + environment +
+                                    " '" + TOVO_EXECUTABLE + "' " + arguments;
+        return Tovo::Testing::RunLogged(command, log);
     }
 
     fs::path folder;

@@ -9,6 +9,8 @@
 #include "platform/VirtualKeys.h"
 #include "replay/DemoFile.h"
 
+#include "support/ProgramRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,10 +61,7 @@ private:
     int lastPost = -1;
 };
 
-struct RunResult {
-    int exitCode = -1;
-    std::string output;
-};
+using Tovo::Testing::RunResult;
 
 class DemoRun : public ::testing::Test {
 protected:
@@ -122,17 +121,8 @@ protected:
         const fs::path log = folder / "output.txt";
         const std::string command = "cd '" + folder.string() + "' && env " + Environment() + " " +
                                     environment + " '" + TOVO_EXECUTABLE + "' -changedir='" +
-                                    (folder / "game").string() + "' " + arguments + " > '" +
-                                    log.string() + "' 2>&1";
-        const int status = std::system(command.c_str());
-        RunResult result;
-        if (status != -1 && (status & 0x7F) == 0)
-            result.exitCode = (status >> 8) & 0xFF;
-        std::ifstream in(log);
-        std::stringstream text;
-        text << in.rdbuf();
-        result.output = text.str();
-        return result;
+                                    (folder / "game").string() + "' " + arguments;
+        return Tovo::Testing::RunLogged(command, log);
     }
 
     DemoData ReadRecorded() {
