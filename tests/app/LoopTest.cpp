@@ -184,10 +184,13 @@ TEST_F(WhileLoadingTest, PresentsAreAtLeastFiftyMillisecondsApart) {
     RunFor(2000);
     EXPECT_GE(presentsWhileLoading, 15);
     EXPECT_LE(presentsWhileLoading, 21);
-    // Once loading is over every update's change is shown.
+    // Once loading is over every update's change is shown, after the pause
+    // the last present made while loading asked for (up to 50 ms, five
+    // updates; how much of it is left depends on when the real thread ended).
     ASSERT_GE(presentsWhenLoaded, 0);
     const int presentsAfter = app->presentCount - presentsWhenLoaded;
-    EXPECT_GE(presentsAfter, int(2000 - loadedAt) / 10 - 2);
+    EXPECT_GE(presentsAfter, int(2000 - loadedAt) / 10 - 6);
+    EXPECT_LE(presentsAfter, int(2000 - loadedAt) / 10 + 1);
 }
 
 TEST_F(AppTest, LoadingProgressFollowsThePublishedCounts) {
