@@ -20,24 +20,13 @@ using namespace Tovo;
 
 namespace {
 
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using TovoTest::ReadText;
 
-struct Fault {
-    const char* what;
-    std::function<std::shared_ptr<void>()> start;
-};
-
-// The files below are larger than the full disk's limit.
-const Fault kFaults[] = {
-    {"full disk", [] { return std::make_shared<TovoTest::DiskFull>(); }},
-    {"file cannot be replaced", [] { return std::make_shared<TovoTest::ReplaceFails>(); }},
-};
+// The files written below are larger than the full disk's limit.
+const auto& kFaults = TovoTest::kSaveFaults;
 
 TEST(PlayerSaveFailure, ProfileKeepsThePreviousPlayersAndTheNextSaveWritesAll) {
-    for (const Fault& fault : kFaults) {
+    for (const TovoTest::SaveFault& fault : kFaults) {
         SCOPED_TRACE(fault.what);
         TempFolder folder;
         const auto path = folder.Path() / "profile.dat";
@@ -71,7 +60,7 @@ TEST(PlayerSaveFailure, ProfileKeepsThePreviousPlayersAndTheNextSaveWritesAll) {
 }
 
 TEST(PlayerSaveFailure, BestTimesKeepThePreviousTableAndTheNextSaveWritesAll) {
-    for (const Fault& fault : kFaults) {
+    for (const TovoTest::SaveFault& fault : kFaults) {
         SCOPED_TRACE(fault.what);
         TempFolder folder;
         const auto path = folder.Path() / "data.dat";

@@ -18,23 +18,12 @@
 namespace Tovo {
 namespace {
 
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using TovoTest::ReadText;
 
-struct Fault {
-    const char* what;
-    std::function<std::shared_ptr<void>()> start;
-};
-
-const Fault kFaults[] = {
-    {"full disk", [] { return std::make_shared<TovoTest::DiskFull>(); }},
-    {"file cannot be replaced", [] { return std::make_shared<TovoTest::ReplaceFails>(); }},
-};
+const auto& kFaults = TovoTest::kSaveFaults;
 
 TEST(SaveFailure, AFailedWriteKeepsTheOldFileAndSaysWhy) {
-    for (const Fault& fault : kFaults) {
+    for (const TovoTest::SaveFault& fault : kFaults) {
         SCOPED_TRACE(fault.what);
         TempFolder folder;
         const auto file = folder.Write("profile.dat", "the previous content");
@@ -56,7 +45,7 @@ TEST(SaveFailure, AFailedWriteKeepsTheOldFileAndSaysWhy) {
 }
 
 TEST(SaveFailure, SettingsStayInMemoryAndAreSavedWhenWritingWorksAgain) {
-    for (const Fault& fault : kFaults) {
+    for (const TovoTest::SaveFault& fault : kFaults) {
         SCOPED_TRACE(fault.what);
         TempFolder folder;
         const auto file =

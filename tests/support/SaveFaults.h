@@ -6,6 +6,11 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
 #include <sys/resource.h>
 
 namespace TovoTest {
@@ -49,6 +54,23 @@ public:
     ~ReplaceFails() { Tovo::SetBeforeAtomicRenameHook({}); }
     ReplaceFails(const ReplaceFails&) = delete;
     ReplaceFails& operator=(const ReplaceFails&) = delete;
+};
+
+// A file's whole content, to compare before and after a failed save.
+inline std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Each way of failing, started by `start` and active while its result lives.
+struct SaveFault {
+    const char* what;
+    std::function<std::shared_ptr<void>()> start;
+};
+
+inline const SaveFault kSaveFaults[] = {
+    {"full disk", [] { return std::make_shared<DiskFull>(); }},
+    {"file cannot be replaced", [] { return std::make_shared<ReplaceFails>(); }},
 };
 
 } // namespace TovoTest
