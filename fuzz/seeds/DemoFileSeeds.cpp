@@ -2,21 +2,11 @@
 // a finished recording with stored player files, inputs and checkpoints, and
 // one that was cut off before its end. Usage: make_demo_seeds DIR
 #include "gameplay/PlayerList.h"
+#include "platform/FileIO.h"
 #include "replay/DemoFile.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-
-namespace {
-
-bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -52,14 +42,14 @@ int main(int argc, char** argv) {
     demo.finalUpdate = 320;
     demo.finalScreenHash = 0xCAFEF00D;
     demo.finalFilesHash = 0x0BADBEEF;
-    bool ok = WriteFile(dir / "finished.dmo", Tovo::WriteDemo(demo));
+    bool ok = Tovo::WriteFileAtomically(dir / "finished.dmo", Tovo::WriteDemo(demo));
 
     demo.finished = false;
     demo.finalUpdate = demo.finalScreenHash = demo.finalFilesHash = 0;
     demo.files.resize(1);
     demo.inputs.resize(3);
     demo.checkpoints.resize(1);
-    ok &= WriteFile(dir / "cut_off.dmo", Tovo::WriteDemo(demo));
+    ok &= Tovo::WriteFileAtomically(dir / "cut_off.dmo", Tovo::WriteDemo(demo));
 
     if (!ok)
         std::fprintf(stderr, "make_demo_seeds: cannot write into %s\n", dir.c_str());

@@ -3,23 +3,13 @@
 // options, and data.dat tables of best times. Usage: make_player_seeds DIR
 #include "gameplay/BestTimes.h"
 #include "gameplay/PlayerList.h"
+#include "platform/FileIO.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
-
-namespace {
-
-bool WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -33,9 +23,9 @@ int main(int argc, char** argv) {
     // Lists without a backing file never save, so the writers are only used
     // for their bytes.
     Tovo::PlayerList players;
-    ok &= WriteFile(dir / "profile_empty.dat", players.Serialise());
+    ok &= Tovo::WriteFileAtomically(dir / "profile_empty.dat", players.Serialise());
     players.AddPlayer("Anna", true, true);
-    ok &= WriteFile(dir / "profile_one.dat", players.Serialise());
+    ok &= Tovo::WriteFileAtomically(dir / "profile_one.dat", players.Serialise());
     players.AddPlayer("Boris the Brave Explorer", false, true);
     players.AddPlayer("\xC2\xE5\xF0\xE0", true, false); // a cp1251 name
     if (Tovo::PlayerRecord* current = players.CurrentPlayer()) {
@@ -47,17 +37,17 @@ int main(int argc, char** argv) {
         current->maxEpisode = 4;
     }
     players.SelectPlayer("Anna");
-    ok &= WriteFile(dir / "profile_three.dat", players.Serialise());
+    ok &= Tovo::WriteFileAtomically(dir / "profile_three.dat", players.Serialise());
 
     Tovo::BestTimeTable times;
     times.RecordBestTime(0, 0, "Anna", 61000);
-    ok &= WriteFile(dir / "data_one.dat", times.Serialise());
+    ok &= Tovo::WriteFileAtomically(dir / "data_one.dat", times.Serialise());
     times.RecordBestTime(0, 1, "Boris", 125500);
     times.RecordBestTime(2, 3, "\xC2\xE5\xF0\xE0", 4000000000u);
     std::vector<uint8_t> bytes = times.Serialise();
-    ok &= WriteFile(dir / "data_three.dat", bytes);
+    ok &= Tovo::WriteFileAtomically(dir / "data_three.dat", bytes);
     bytes.resize(bytes.size() - 5); // a cut last entry
-    ok &= WriteFile(dir / "data_cut.dat", bytes);
+    ok &= Tovo::WriteFileAtomically(dir / "data_cut.dat", bytes);
 
     if (!ok)
         std::fprintf(stderr, "make_player_seeds: cannot write into %s\n", dir.c_str());
