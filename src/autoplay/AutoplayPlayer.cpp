@@ -4,6 +4,7 @@
 #include "autoplay/LevelFinder.h"
 #include "gameplay/CGame.h"
 #include "gameplay/CGameBonus.h"
+#include "gameplay/LevelScreen.h"
 #include "gameplay/PlayerFiles.h"
 #include "gameplay/sObjGameSprite.h"
 #include "graphics/SoftwareDisplay.h"
@@ -27,11 +28,11 @@ namespace {
 // Dialog ids of the game (see the screens that open them).
 constexpr int kExitDialog = 100;
 constexpr int kPlayerDialog = 101;
-constexpr int kOptionsDialog = 103;
+constexpr int kOptionsDialog = LevelScreen::kOptionsDialogId;
 constexpr int kNameDialog = 104;
 constexpr int kDeleteDialog = 105;
-constexpr int kGoalDialog = 107;
-constexpr int kLevelMenuDialog = 108;
+constexpr int kGoalDialog = LevelScreen::kGoalDialogId;
+constexpr int kLevelMenuDialog = LevelScreen::kGameMenuDialogId;
 constexpr int kCreditsDialog = 109;
 
 // The main menu's buttons and the dialogs they open, visited in this order.
