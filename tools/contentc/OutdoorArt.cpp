@@ -605,6 +605,7 @@ void PaintLanterns(cairo_t* cr, const Json& op, const std::string& where) {
         cairo_pattern_add_color_stop_rgb(g, 1, Red(edge), Green(edge), Blue(edge));
         cairo_set_source(cr, g);
         cairo_fill(cr);
+        cairo_pattern_destroy(g);
         for (double k : {-0.45, 0.0, 0.45}) {
             cairo_move_to(cr, x + k * size * 0.8, cy - size * 0.95);
             cairo_curve_to(cr, x + k * size * 1.5, cy - size * 0.3, x + k * size * 1.5,
