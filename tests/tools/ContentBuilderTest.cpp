@@ -156,7 +156,8 @@ TEST_F(LevelBuilderTest, MirrorLevelsKeepBothPlacesOfEveryObjectInSight) {
         level["properties"]["_sDirection"] = c.direction;
         level["find"][3]["at"] = Json::array({c.low + 120, 100});
         Build(level, c.direction);
-        for (const Json& child : Fragment(c.direction)["scene"]["children"]) {
+        const Json fragment = Fragment(c.direction);
+        for (const Json& child : fragment["scene"]["children"]) {
             if (child["type"] == "findable") {
                 const Json& r = child["rect"];
                 EXPECT_GE(r[0].get<int>(), c.low) << c.direction << " " << child["name"];
