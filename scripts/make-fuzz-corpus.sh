@@ -120,6 +120,16 @@ lame --quiet --resample 8 -b 8 "$work/tone.wav" "$mp3/low.mp3"
 
 python3 "$here/make-tracker-seeds.py" "$(seeds tracker_module)"
 
+# Every song and module of the demo's music source, one file each.
+python3 - "$here/../content/music.json" "$(seeds song_source)" <<'PY'
+import json, sys
+music = json.load(open(sys.argv[1]))
+for kind in ("songs", "modules"):
+    for i, song in enumerate(music.get(kind, [])):
+        with open(f"{sys.argv[2]}/{kind}_{i}.json", "w") as f:
+            json.dump(song, f)
+PY
+
 # --- Data files of the demo game ---
 cp "$data/data.dtm" "$(seeds scene_archive)/"
 cp "$data/data.dtt" "$(seeds text_table)/"
