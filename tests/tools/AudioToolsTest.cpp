@@ -140,6 +140,9 @@ TEST(ScoreTest, MistakesInTheSourceAreReported) {
                  s["form"].push_back({{"section", "A"}});
          }},
         {"tempo", [](Json& s) { s["tempo"] = 5; }},
+        {"meter beyond any number", [](Json& s) { s["meter"] = 1e20; }},
+        {"chord tone beyond any number",
+         [](Json& s) { s["parts"]["pad"]["hits"] = Json::parse("[[0, 1, [1e20]]]"); }},
         {"no form", [](Json& s) { s["form"] = Json::array(); }},
     };
     for (const auto& [what, damage] : cases) {
@@ -147,6 +150,27 @@ TEST(ScoreTest, MistakesInTheSourceAreReported) {
         damage(song);
         EXPECT_THROW(ComposeScore(song), ContentError) << what;
     }
+}
+
+TEST(ScoreTest, NumbersFarOutOfRangeAreHeldAtTheirLimits) {
+    Json song = TwoBarSong();
+    song["parts"]["melody"]["volume"] = 6e25;
+    song["parts"]["melody"]["velocity"] = -1e30;
+    song["parts"]["melody"]["transpose"] = 1e19;
+    song["parts"]["pad"]["hits"] = Json::parse("[[0, 1, [0], 6e25]]");
+    song["seed"] = -3e40;
+    const Score score = ComposeScore(song);
+    for (const Score::Channel& c : score.channels) {
+        if (c.part == "melody") {
+            EXPECT_EQ(c.volume, 127);
+        }
+    }
+    for (const Score::Note& n : score.notes) {
+        EXPECT_GE(n.velocity, 1);
+        EXPECT_LE(n.velocity, 127);
+    }
+    // Transposed by the most a part may be: four octaves.
+    EXPECT_EQ(KeysOf(score, "melody"), (std::vector<int>{120, 124, 122}));
 }
 
 TEST(ScoreTest, MidiFileHoldsTheScore) {

@@ -183,6 +183,19 @@ int ChordTone(const Chord& chord, int tone, int low, bool bass) {
     return key + 12 * octave;
 }
 
+// A whole number from the source: fractions are cut and values far beyond
+// any meaningful range are held at +-2^24, so that no conversion overflows.
+int WholeNumber(const Json& v) {
+    const double d = v.get<double>();
+    return int(std::clamp(std::trunc(d), -16777216.0, 16777216.0));
+}
+
+// `object[key]` as a whole number, `fallback` when the key is absent.
+int WholeNumber(const Json& object, const std::string& key, int fallback) {
+    const auto it = object.find(key);
+    return it == object.end() ? fallback : WholeNumber(*it);
+}
+
 int Clamp7(int v) {
     return std::clamp(v, 0, 127);
 }
@@ -262,7 +275,7 @@ Score ComposeScore(const Json& song) {
     const std::string where = "song \"" + name + "\"";
     Score score;
     score.tempo = song.value("tempo", 90.0);
-    score.meter = song.value("meter", 4);
+    score.meter = WholeNumber(song, "meter", 4);
     if (!(score.tempo >= 30 && score.tempo <= 240) || score.meter < 2 || score.meter > 12) {
         throw ContentError(where + ": tempo 30..240 and meter 2..12");
     }
@@ -273,7 +286,7 @@ Score ComposeScore(const Json& song) {
         form.empty()) {
         throw ContentError(where + ": \"parts\" and \"sections\" are objects, \"form\" a list");
     }
-    Rng rng(song.value("seed", 1u));
+    Rng rng(uint32_t(WholeNumber(song, "seed", 1)));
 
     // One channel per part and program; the form may switch a part's program.
     std::map<std::pair<std::string, int>, int> channelOf;
@@ -286,10 +299,10 @@ Score ComposeScore(const Json& song) {
         c.part = part;
         c.drums = p.value("play", "") == "drums";
         c.program = c.drums ? 0 : program;
-        c.volume = Clamp7(p.value("volume", 100));
+        c.volume = Clamp7(WholeNumber(p, "volume", 100));
         c.pan = Clamp7(64 + int(std::lround(std::clamp(p.value("pan", 0.0), -1.0, 1.0) * 63)));
-        c.reverb = Clamp7(p.value("reverb", 40));
-        c.chorus = Clamp7(p.value("chorus", 0));
+        c.reverb = Clamp7(WholeNumber(p, "reverb", 40));
+        c.chorus = Clamp7(WholeNumber(p, "chorus", 0));
         const int index = int(score.channels.size());
         const int melodic = int(std::count_if(score.channels.begin(), score.channels.end(),
                                               [](const Score::Channel& x) { return !x.drums; }));
@@ -328,9 +341,9 @@ Score ComposeScore(const Json& song) {
             const std::string partAt = at + " part \"" + partName + "\"";
             const std::string play = part.value("play", "line");
             const int program =
-                std::clamp(programs.value(partName, part.value("program", 0)), 0, 127);
+                std::clamp(WholeNumber(programs, partName, WholeNumber(part, "program", 0)), 0, 127);
             const int channel = channelFor(partName, part, program);
-            const int baseVelocity = std::clamp(part.value("velocity", 90), 1, 127);
+            const int baseVelocity = std::clamp(WholeNumber(part, "velocity", 90), 1, 127);
             auto velocity = [&](double beat, int scale) {
                 const bool downbeat = std::abs(std::fmod(beat, score.meter)) < kEpsilon;
                 return std::clamp(baseVelocity * scale / 100 + (downbeat ? 6 : 0) + rng.Int(-6, 6),
@@ -350,7 +363,7 @@ Score ComposeScore(const Json& song) {
                     throw ContentError(at + " line \"" + lineName + "\": " + e.what());
                 }
                 const double legato = std::clamp(part.value("legato", 0.92), 0.05, 1.0);
-                const int transpose = std::clamp(part.value("transpose", 0), -48, 48);
+                const int transpose = std::clamp(WholeNumber(part, "transpose", 0), -48, 48);
                 for (const LineNote& n : line) {
                     if (n.key >= 0) {
                         score.notes.push_back({start + n.beat, n.length * legato, channel,
@@ -371,19 +384,19 @@ Score ComposeScore(const Json& song) {
                         const double beat = double(bar) * score.meter + hit[0].get<double>();
                         const double beats = hit[1].get<double>();
                         const int scale =
-                            std::clamp(hit.size() > 3 ? hit[3].get<int>() : 100, 0, 200);
+                            std::clamp(hit.size() > 3 ? WholeNumber(hit[3]) : 100, 0, 200);
                         if (hit[0].get<double>() < 0 || hit[0].get<double>() >= score.meter ||
                             !(beats > 0 && beats <= 64)) {
                             throw ContentError(partAt + ": a hit starts inside the bar and lasts");
                         }
                         const Chord& chord = ChordAt(chords, score.meter, beat);
                         for (const Json& tone : hit[2]) {
-                            if (std::abs(tone.get<int>()) > 32) {
+                            if (std::abs(WholeNumber(tone)) > 32) {
                                 throw ContentError(partAt + ": chord tones are -32..32");
                             }
                             score.notes.push_back(
                                 {start + beat, beats, channel,
-                                 std::clamp(ChordTone(chord, tone.get<int>(), low, bass), 0, 127),
+                                 std::clamp(ChordTone(chord, WholeNumber(tone), low, bass), 0, 127),
                                  velocity(beat, scale)});
                         }
                     }
