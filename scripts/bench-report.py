@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the benchmarks that have a peer and prints each of our figures beside
 its peer's from the same run, as a ratio (ours / peer; at most 1.0 means we
-are at least as fast).
+are at least as fast). Figures without a peer (the real level frame of the
+demo game) are printed beside their goal.
 
 usage: bench-report.py BENCHMARK_BINARY [--repetitions N] [--filter REGEX]
 """
@@ -23,9 +24,17 @@ PAIRS = [
      "128x128 sprite blit vs pixman OVER"),
 ]
 
+# Our figures without a peer, the goal in ms, and what each measures.
+GOALS = [
+    ("BM_LevelFrameFull/Level21", 2.0,
+     "real level frame of the demo (Level21), whole screen drawn"),
+    ("BM_LevelFrameTypical/Level21/iterations:300", 2.0,
+     "real level frame (Level21), one update + redraw of what changed"),
+]
+
 
 def run(binary, repetitions, name_filter):
-    names = "|".join(n for pair in PAIRS for n in pair[:2])
+    names = "|".join([n for pair in PAIRS for n in pair[:2]] + [g[0] for g in GOALS])
     regex = name_filter or "^(" + names + ")$"
     cmd = [binary, "--benchmark_filter=" + regex,
            "--benchmark_repetitions=%d" % repetitions,
@@ -65,6 +74,15 @@ def main():
         worst = max(worst, ratio)
         print("%-36s %7.4f (%6.4f) %7.4f (%6.4f) %7.2f  %s" % (ours, oc, ow, pc, pw, ratio, what))
     print("worst ratio: %.2f (goal <= 1.00)" % worst)
+    print()
+    print("%-44s %16s %7s  %s" % ("ours, no peer", "ours ms", "goal", "what"))
+    for name, goal, what in GOALS:
+        if name not in m:
+            print("%-44s %16s %7s  %s" % (name, "-", "-", what + " (not run: no demo data?)"))
+            continue
+        wall, cpu = m[name]
+        print("%-44s %7.3f (%6.3f) %4s%.1f  %s" %
+              (name, cpu, wall, "<= " if cpu <= goal else "> ", goal, what))
     return 0
 
 

@@ -9,6 +9,11 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TOVO_BLIT_SSE2 1
+#endif
+
 namespace Tovo {
 
 using namespace Blend;
@@ -62,6 +67,134 @@ bool ClipBlit(const MemoryImage& target, const Image& source, int& x, int& y, Re
     y = d.y;
     src = s;
     return !s.IsEmpty();
+}
+
+// The target rows of a blit lie a whole image row apart, so the hardware
+// prefetcher does not see them coming: each row asks for the one a few rows
+// below it, whose pixels it reads (blended pixels) or writes.
+constexpr int32_t kPrefetchRows = 2;
+inline void PrefetchRow(const uint32_t* row, int32_t n) {
+#if defined(__GNUC__) || defined(__clang__)
+    const char* p = reinterpret_cast<const char*>(row);
+    const char* end = reinterpret_cast<const char*>(row + n);
+    for (; p < end; p += 64) {
+        __builtin_prefetch(p, 1);
+    }
+    __builtin_prefetch(end - 1, 1);
+#else
+    (void)row;
+    (void)n;
+#endif
+}
+
+// Copies n pixels between images that do not overlap. Short row pieces are
+// the common case (opaque runs of sprites), where the inline string copy a
+// memcpy may become costs more than the copy itself.
+inline void CopyRun(uint32_t* d, const uint32_t* s, int32_t n) {
+#ifdef TOVO_BLIT_SSE2
+    if (n >= 4) {
+        int32_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k + 4));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), a);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k + 4), b);
+        }
+        if (k + 4 <= n) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)));
+            k += 4;
+        }
+        if (k < n) {
+            // The last four pixels again, ending at the run's end.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 4),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 4)));
+        }
+        return;
+    }
+#endif
+    for (int32_t k = 0; k < n; ++k) {
+        d[k] = s[k];
+    }
+}
+
+// OverOpaque(d[k], s[k], alpha of s[k]) for n pixels whose source alpha is
+// 1..254 (a partial run of the alpha run table).
+inline void OverOpaqueRun(uint32_t* d, const uint32_t* s, int32_t n) {
+    int32_t k = 0;
+#ifdef TOVO_BLIT_SSE2
+    // Four pixels per step in 16-bit lanes: per channel
+    // ((d (256 - sa)) >> 8) + ((s sa) >> 8), which stays below 256, so the
+    // lanes never carry; the alpha lane is replaced by 255.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k256 = _mm_set1_epi16(256);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    auto over = [&](__m128i dd, __m128i ss) {
+        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(ss, 0xFF), 0xFF);
+        return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(dd, _mm_sub_epi16(k256, sa)), 8),
+                             _mm_srli_epi16(_mm_mullo_epi16(ss, sa), 8));
+    };
+    for (; k + 4 <= n; k += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+        const __m128i lo = over(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero));
+        const __m128i hi = over(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
+                         _mm_or_si128(_mm_packus_epi16(lo, hi), alpha));
+    }
+#endif
+    for (; k < n; ++k) {
+        d[k] = OverOpaque(d[k], s[k], s[k] >> 24);
+    }
+}
+
+// The PixelOp rule for a tinted normal blend onto an opaque target, for n
+// pixels: a = (ma sa) / 255; alpha 0 leaves the target pixel as it is, else
+// on a target pixel of alpha 255 each channel becomes
+// ((d (256 - a)) >> 8) + ((((s m) >> 8) a) >> 8) and the alpha stays 255
+// (what OverAlpha gives there; with a = 0 that is the target pixel itself);
+// other target pixels take the rule itself.
+inline void TintOverOpaqueRun(uint32_t* d, const uint32_t* s, int32_t n, const PixelOp& op) {
+    int32_t k = 0;
+#ifdef TOVO_BLIT_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k256 = _mm_set1_epi16(256);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i ma = _mm_set1_epi16(int16_t(op.ma));
+    // Channel factors in pixel lane order (blue, green, red, alpha).
+    const __m128i m = _mm_set_epi16(0, int16_t(op.mr), int16_t(op.mg), int16_t(op.mb), 0,
+                                    int16_t(op.mr), int16_t(op.mg), int16_t(op.mb));
+    auto blend = [&](__m128i dd, __m128i ss) {
+        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(ss, 0xFF), 0xFF);
+        // x / 255 = (x + 1 + (x >> 8)) >> 8 for every x up to 255 * 255.
+        const __m128i x = _mm_mullo_epi16(sa, ma);
+        const __m128i a =
+            _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+        const __m128i t = _mm_srli_epi16(_mm_mullo_epi16(ss, m), 8);
+        return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(dd, _mm_sub_epi16(k256, a)), 8),
+                             _mm_srli_epi16(_mm_mullo_epi16(t, a), 8));
+    };
+    for (; k + 4 <= n; k += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(dv, alpha), alpha)) != 0xFFFF) {
+            // A target pixel that is not opaque after all (an erased area):
+            // the rule's general form.
+            for (int32_t q = k; q < k + 4; ++q) {
+                d[q] = op.Apply(d[q], s[q]);
+            }
+            continue;
+        }
+        const __m128i lo = blend(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero));
+        const __m128i hi = blend(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
+                         _mm_or_si128(_mm_packus_epi16(lo, hi), alpha));
+    }
+#endif
+    for (; k < n; ++k) {
+        d[k] = op.Apply(d[k], s[k]);
+    }
 }
 
 } // namespace
@@ -370,31 +503,65 @@ void MemoryImage::PaintImage(Image* source, int x, int y, const Rect& sourceRect
         // Walk the source's alpha runs: copy opaque runs, skip transparent
         // ones, blend only partial pixels.
         const uint8_t* runs = src->AlphaRuns();
+        for (int32_t j = 0; j < kPrefetchRows && j < sr.height; ++j) {
+            PrefetchRow(px + size_t(y + j) * size_t(width) + x, sr.width);
+        }
         for (int32_t j = 0; j < sr.height; ++j) {
             const uint32_t* s = view.p + size_t(j) * size_t(view.stride);
             const uint8_t* rr = runs + size_t(sr.y + j) * size_t(src->width) + sr.x;
             uint32_t* d = px + size_t(y + j) * size_t(width) + x;
+            if (j + kPrefetchRows < sr.height) {
+                PrefetchRow(d + size_t(kPrefetchRows) * size_t(width), sr.width);
+            }
             int32_t i = 0;
             while (i < sr.width) {
                 int32_t n = std::min<int32_t>(rr[i], sr.width - i);
                 uint32_t a = s[i] >> 24;
                 if (a == 255) {
-                    std::memcpy(d + i, s + i, size_t(n) * 4);
+                    CopyRun(d + i, s + i, n);
                 } else if (a != 0) {
-                    for (int32_t k = i; k < i + n; ++k) {
-                        d[k] = OverOpaque(d[k], s[k], s[k] >> 24);
-                    }
+                    OverOpaqueRun(d + i, s + i, n);
                 }
                 i += n;
             }
         }
     } else {
         PixelOp op(color, mode, opaqueTarget, src->HasAlpha);
+        // A source pixel of alpha 0 leaves the target as it is, unless its
+        // colour is added without regard to alpha (additive, no partial
+        // alpha): clear runs are then skipped. A blit of the image onto
+        // itself reads pixels it may have written, so it goes pixel by pixel.
+        const bool clearKeeps = mode != BlendAdditive || src->HasAlpha;
+        const uint8_t* runs = clearKeeps && src != this ? src->AlphaRuns() : nullptr;
+        const bool tintOver = mode != BlendAdditive && !op.white && opaqueTarget;
         for (int32_t j = 0; j < sr.height; ++j) {
             const uint32_t* s = view.p + size_t(j) * size_t(view.stride);
             uint32_t* d = px + size_t(y + j) * size_t(width) + x;
-            for (int32_t i = 0; i < sr.width; ++i) {
-                d[i] = op.Apply(d[i], s[i]);
+            if (!runs) {
+                for (int32_t i = 0; i < sr.width; ++i) {
+                    d[i] = op.Apply(d[i], s[i]);
+                }
+                continue;
+            }
+            const uint8_t* rr = runs + size_t(sr.y + j) * size_t(src->width) + sr.x;
+            for (int32_t i = 0; i < sr.width;) {
+                int32_t e = i + std::min<int32_t>(rr[i], sr.width - i);
+                if ((s[i] >> 24) == 0) {
+                    i = e;
+                    continue;
+                }
+                // The pixels up to the next clear run.
+                while (e < sr.width && (s[e] >> 24) != 0) {
+                    e += std::min<int32_t>(rr[e], sr.width - e);
+                }
+                if (tintOver) {
+                    TintOverOpaqueRun(d + i, s + i, e - i, op);
+                } else {
+                    for (int32_t k = i; k < e; ++k) {
+                        d[k] = op.Apply(d[k], s[k]);
+                    }
+                }
+                i = e;
             }
         }
     }

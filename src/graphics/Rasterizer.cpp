@@ -3,12 +3,19 @@
 #include "graphics/MemoryImage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define TOVO_RASTER_SSE2 1
+#endif
+
+#if defined(__GNUC__)
+#define TOVO_RASTER_INLINE inline __attribute__((always_inline))
+#else
+#define TOVO_RASTER_INLINE inline
 #endif
 
 namespace Tovo::Raster {
@@ -101,16 +108,60 @@ inline uint32_t Sample(const Texture& t, double u, double v, bool smooth, bool w
 // same depth cover earlier ones despite rounding between triangles.
 constexpr float kDepthEpsilon = 1e-5f;
 
+#ifdef TOVO_RASTER_SSE2
+// Blend::OverOpaque on four pixels: the same channel sums in 16-bit lanes.
+inline void OverOpaque4(uint32_t* d, const uint32_t* s) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i k256 = _mm_set1_epi16(256);
+    auto over = [&](__m128i s16, __m128i d16) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+        return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(k256, a)), 8),
+                             _mm_srli_epi16(_mm_mullo_epi16(s16, a), 8));
+    };
+    const __m128i lo = over(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
+    const __m128i hi = over(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                     _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(int(0xFF000000u))));
+}
+#endif
+
+// Copies n pixels. A plain loop of 16-byte moves: the compiler would
+// otherwise inline memcpy of these short runs as a string move, which is slow
+// to start.
+inline void CopyPixels(uint32_t* d, const uint32_t* s, int32_t n) {
+    int32_t k = 0;
+#ifdef TOVO_RASTER_SSE2
+    for (; k + 4 <= n; k += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)));
+    }
+#endif
+    for (; k < n; ++k) {
+        d[k] = s[k];
+    }
+}
+
 // Draws n texels onto an opaque target with the image's alpha run table:
-// opaque runs are copied, clear runs skipped, the rest blended.
-void OverByAlphaRuns(uint32_t* d, const uint32_t* src, const uint8_t* runs, int32_t n) {
+// opaque runs are copied, clear runs skipped, the rest blended (four at a
+// time unless `portable`).
+void OverByAlphaRuns(uint32_t* d, const uint32_t* src, const uint8_t* runs, int32_t n,
+                     bool portable) {
+    static_cast<void>(portable);
     for (int32_t k = 0; k < n;) {
         int32_t len = std::min<int32_t>(runs[k], n - k);
         uint32_t a = src[k] >> 24;
         if (a == 255) {
-            std::memcpy(d + k, src + k, size_t(len) * 4);
+            CopyPixels(d + k, src + k, len);
         } else if (a != 0) {
-            for (int32_t q = k; q < k + len; ++q) {
+            int32_t q = k;
+#ifdef TOVO_RASTER_SSE2
+            for (; !portable && q + 4 <= k + len; q += 4) {
+                OverOpaque4(d + q, src + q);
+            }
+#endif
+            for (; q < k + len; ++q) {
                 d[q] = Blend::OverOpaque(d[q], src[q], src[q] >> 24);
             }
         }
@@ -216,10 +267,11 @@ template <VectorOp Op> inline void BlendSample(uint32_t* dst, __m128i s, __m128i
 
 // Four unit-step bilinear pixels: texels top[0..4] and bottom[0..4] with
 // fixed weights. The same sums and blends as BlendSample, two pixels per
-// register.
+// register. The four target pixels d become out; false (out untouched) when
+// all the texels are clear, which leaves the target as it is.
 template <VectorOp Op>
-inline void SmoothUnitStep4(const uint32_t* top, const uint32_t* bottom, uint32_t* dst,
-                            __m128i wTop, __m128i wBottom, __m128i zero) {
+inline bool SmoothUnitStep4Value(const uint32_t* top, const uint32_t* bottom, __m128i d,
+                                 __m128i wTop, __m128i wBottom, __m128i zero, __m128i& out) {
     const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
     const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 1));
     const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
@@ -228,7 +280,7 @@ inline void SmoothUnitStep4(const uint32_t* top, const uint32_t* bottom, uint32_
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(
             _mm_and_si128(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(b0, b1)), alphaMask),
             zero)) == 0xFFFF) {
-        return;
+        return false;
     }
     // Weights per texel, repeated over its channel lanes (wTop holds w00 then
     // w10, wBottom w01 then w11).
@@ -246,15 +298,13 @@ inline void SmoothUnitStep4(const uint32_t* top, const uint32_t* bottom, uint32_
                             _mm_unpackhi_epi8(b0, zero), _mm_unpackhi_epi8(b1, zero));
     auto alphas = [](__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); };
     const __m128i aLo = alphas(sLo), aHi = alphas(sHi);
-    __m128i* out = reinterpret_cast<__m128i*>(dst);
-    const __m128i d = _mm_loadu_si128(out);
     if constexpr (Op == VectorOp::Add) {
         const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
         const __m128i addLo =
             _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(sLo, aLo), 8), colourLanes);
         const __m128i addHi =
             _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(sHi, aHi), 8), colourLanes);
-        _mm_storeu_si128(out, _mm_adds_epu8(d, _mm_packus_epi16(addLo, addHi)));
+        out = _mm_adds_epu8(d, _mm_packus_epi16(addLo, addHi));
     } else {
         const __m128i k256 = _mm_set1_epi16(256);
         auto over = [&](__m128i dd, __m128i ss, __m128i aa) {
@@ -271,8 +321,92 @@ inline void SmoothUnitStep4(const uint32_t* top, const uint32_t* bottom, uint32_
         const __m128i opaque = _mm_cmpeq_epi32(sa, alphaMask);
         const __m128i clear = _mm_cmpeq_epi32(sa, zero);
         __m128i r = _mm_or_si128(_mm_and_si128(opaque, s8), _mm_andnot_si128(opaque, blended));
-        r = _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, r));
-        _mm_storeu_si128(out, r);
+        out = _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, r));
+    }
+    return true;
+}
+
+template <VectorOp Op>
+inline void SmoothUnitStep4(const uint32_t* top, const uint32_t* bottom, uint32_t* dst,
+                            __m128i wTop, __m128i wBottom, __m128i zero) {
+    __m128i* p = reinterpret_cast<__m128i*>(dst);
+    __m128i out;
+    if (SmoothUnitStep4Value<Op>(top, bottom, _mm_loadu_si128(p), wTop, wBottom, zero, out)) {
+        _mm_storeu_si128(p, out);
+    }
+}
+
+// Two texels of a bilinear sample (16-bit lanes) mixed with their weights.
+inline __m128i MixPair(uint64_t top, uint64_t bottom, __m128i wTop, __m128i wBottom, __m128i zero) {
+    const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(top)), zero);
+    const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(bottom)), zero);
+    __m128i s = _mm_add_epi16(_mm_mullo_epi16(a, wTop), _mm_mullo_epi16(b, wBottom));
+    return _mm_srli_epi16(_mm_add_epi16(s, _mm_srli_si128(s, 8)), 8);
+}
+
+// A bilinear span at unit steps along u with no change of v (an unscaled
+// quad at a sub-pixel offset): pixel i0 + k samples texels ix + k and
+// ix + k + 1 with fraction fx, on rows iy and iy + 1 with fraction fy, so the
+// rows and weights stay fixed.
+template <VectorOp Op>
+void SmoothUnitStepRowSse2(const Texture& t, uint32_t* dst, int32_t i0, int32_t i1, int64_t ix,
+                           uint32_t fx, int64_t iy, uint32_t fy) {
+    const __m128i zero = _mm_setzero_si128();
+    const size_t stride = size_t(t.stride);
+    auto cx = [&t](int64_t x) { return int32_t(std::clamp<int64_t>(x, t.minX, t.maxX)); };
+    auto cy = [&t](int64_t y) { return int32_t(std::clamp<int64_t>(y, t.minY, t.maxY)); };
+    auto mix = [zero](uint64_t top, uint64_t bottom, __m128i wTop, __m128i wBottom) {
+        return MixPair(top, bottom, wTop, wBottom, zero);
+    };
+    __m128i wTop, wBottom;
+    BilinearWeights(fx, fy, wTop, wBottom);
+    const uint32_t* row0 = t.pixels + size_t(cy(iy)) * stride;
+    const uint32_t* row1 = t.pixels + size_t(cy(iy + 1)) * stride;
+    // One pixel at a time where a texel pair is clamped; in between four
+    // at a time, reading the texels in place.
+    auto onePixel = [&](int32_t i) {
+        const int64_t x = ix + (i - i0);
+        const int32_t x0 = cx(x), x1 = cx(x + 1);
+        const uint64_t top = row0[x0] | uint64_t(row0[x1]) << 32;
+        const uint64_t bottom = row1[x0] | uint64_t(row1[x1]) << 32;
+        // Four clear texels mix to alpha 0, which leaves the target as it is.
+        if (((top | bottom) & 0xFF000000FF000000ull) != 0) {
+            BlendSample<Op>(dst + i, mix(top, bottom, wTop, wBottom), zero);
+        }
+    };
+    int32_t i = i0;
+    for (; i < i1 && ix + (i - i0) < t.minX; ++i) {
+        onePixel(i);
+    }
+    // Pixels whose texel pair (x, x + 1) lies inside the limits.
+    const int64_t interior = std::min<int64_t>(i1 - i, int64_t(t.maxX) - (ix + (i - i0)));
+    if (interior >= 4) {
+        const int32_t end = i + int32_t(interior);
+        // Where the groups of four do not fill the interior, the last one
+        // ends at its end and overlaps the one before it. It is worked
+        // out from the target as it was before any group was drawn, so
+        // the pixels it overlaps get again the values they were given.
+        const int32_t last = end - 4;
+        const bool overlap = (end - i) % 4 != 0;
+        __m128i lastOut = zero;
+        bool lastDraws = false;
+        if (overlap) {
+            const int64_t x = ix + (last - i0);
+            lastDraws = SmoothUnitStep4Value<Op>(
+                row0 + x, row1 + x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + last)),
+                wTop, wBottom, zero, lastOut);
+        }
+        for (; i + 4 <= end; i += 4) {
+            const int64_t x = ix + (i - i0);
+            SmoothUnitStep4<Op>(row0 + x, row1 + x, dst + i, wTop, wBottom, zero);
+        }
+        if (lastDraws) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + last), lastOut);
+        }
+        i = end;
+    }
+    for (; i < i1; ++i) {
+        onePixel(i);
     }
 }
 
@@ -293,56 +427,12 @@ void SmoothAffineSpanSse2(const Texture& t, uint32_t* dst, int32_t i0, int32_t i
     auto cx = [&t](int64_t x) { return int32_t(std::clamp<int64_t>(x, t.minX, t.maxX)); };
     auto cy = [&t](int64_t y) { return int32_t(std::clamp<int64_t>(y, t.minY, t.maxY)); };
     auto mix = [zero](uint64_t top, uint64_t bottom, __m128i wTop, __m128i wBottom) {
-        const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(top)), zero);
-        const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(bottom)), zero);
-        __m128i s = _mm_add_epi16(_mm_mullo_epi16(a, wTop), _mm_mullo_epi16(b, wBottom));
-        return _mm_srli_epi16(_mm_add_epi16(s, _mm_srli_si128(s, 8)), 8);
+        return MixPair(top, bottom, wTop, wBottom, zero);
     };
     if constexpr (UnitStep) {
         const int64_t su = fu0 >> 8, sv = fv0 >> 8;
-        __m128i wTop, wBottom;
-        BilinearWeights(uint32_t(su & 255), uint32_t(sv & 255), wTop, wBottom);
-        const int64_t ix = su >> 8, iy = sv >> 8;
-        const uint32_t* row0 = t.pixels + size_t(cy(iy)) * stride;
-        const uint32_t* row1 = t.pixels + size_t(cy(iy + 1)) * stride;
-        // One pixel at a time where a texel pair is clamped; in between four
-        // at a time, reading the texels in place (the last group's spare
-        // lanes read texels that are dropped, so only the buffer's end
-        // limits them) with its target pixels through a small buffer.
-        const uint32_t* texelsEnd = t.pixels + size_t(t.stride) * size_t(t.height);
-        const uint32_t* lowRow = std::max(row0, row1);
-        auto onePixel = [&](int32_t i) {
-            const int64_t x = ix + (i - i0);
-            const int32_t x0 = cx(x), x1 = cx(x + 1);
-            const uint64_t top = row0[x0] | uint64_t(row0[x1]) << 32;
-            const uint64_t bottom = row1[x0] | uint64_t(row1[x1]) << 32;
-            // Four clear texels mix to alpha 0, which leaves the target as it is.
-            if (((top | bottom) & 0xFF000000FF000000ull) != 0) {
-                BlendSample<Op>(dst + i, mix(top, bottom, wTop, wBottom), zero);
-            }
-        };
-        int32_t i = i0;
-        for (; i < i1 && ix + (i - i0) < t.minX; ++i) {
-            onePixel(i);
-        }
-        for (; i < i1; i += 4) {
-            const int64_t x = ix + (i - i0);
-            const int32_t n = std::min(4, i1 - i);
-            if (x + n > t.maxX || lowRow + x + 5 > texelsEnd) {
-                break;
-            }
-            if (n == 4) {
-                SmoothUnitStep4<Op>(row0 + x, row1 + x, dst + i, wTop, wBottom, zero);
-            } else {
-                uint32_t out[4] = {};
-                std::memcpy(out, dst + i, size_t(n) * 4);
-                SmoothUnitStep4<Op>(row0 + x, row1 + x, out, wTop, wBottom, zero);
-                std::memcpy(dst + i, out, size_t(n) * 4);
-            }
-        }
-        for (; i < i1; ++i) {
-            onePixel(i);
-        }
+        SmoothUnitStepRowSse2<Op>(t, dst, i0, i1, su >> 8, uint32_t(su & 255), sv >> 8,
+                                  uint32_t(sv & 255));
         return;
     }
     int64_t fu = fu0, fv = fv0;
@@ -371,22 +461,20 @@ void SmoothAffineSpanSse2(const Texture& t, uint32_t* dst, int32_t i0, int32_t i
 }
 #endif
 
-// Texel coordinate in 16.16 fixed point, rounded half away from zero like
-// llround, without a library call: the value is far below 2^52, so the
-// fraction is exact.
-inline int64_t Fixed16(double v) {
-    const double x = std::clamp(v, -8.0e6, 8.0e6) * 65536.0;
-    int64_t n = int64_t(x);
-    const double f = x - double(n);
-    n += f >= 0.5 ? 1 : (f <= -0.5 ? -1 : 0);
-    return n;
+// Rounds half away from zero (like std::round) for |x| < 2^51 without
+// leaving the floating-point unit: adding and taking away 1.5 * 2^52 rounds
+// to the nearest integer, ties to even; ties are then moved away from zero.
+// x - r is exact, so a tie shows as a difference of exactly 0.5.
+TOVO_RASTER_INLINE double RoundHalfAway(double x) {
+    constexpr double kRound = 6755399441055744.0; // 1.5 * 2^52
+    const double r = (x + kRound) - kRound;
+    return std::fabs(x - r) == 0.5 ? x + std::copysign(0.5, x) : r;
 }
 
-// std::round without the library call, for |t| <= 1e9.
-inline double RoundHalfAway(double t) {
-    const double r = double(int64_t(t));
-    const double f = t - r;
-    return f >= 0.5 ? r + 1.0 : (f <= -0.5 ? r - 1.0 : r);
+// Texel coordinate in 16.16 fixed point, rounded half away from zero like
+// llround, without a library call.
+TOVO_RASTER_INLINE int64_t Fixed16(double v) {
+    return int64_t(RoundHalfAway(std::clamp(v, -8.0e6, 8.0e6) * 65536.0));
 }
 
 // Sampling along an affine span in 16.16 fixed point with clamp addressing.
@@ -404,7 +492,7 @@ void AffineSpan(const Params& p, uint32_t* dst, float* dep, int32_t i0, int32_t 
         const int64_t ix = fu0 >> 16, iy = fv0 >> 16;
         if (iy >= t.minY && iy <= t.maxY && ix >= t.minX && ix + (i1 - i0) - 1 <= t.maxX) {
             const size_t at = size_t(iy) * size_t(t.stride) + size_t(ix);
-            OverByAlphaRuns(dst + i0, t.pixels + at, t.runs + at, i1 - i0);
+            OverByAlphaRuns(dst + i0, t.pixels + at, t.runs + at, i1 - i0, false);
             return;
         }
     }
@@ -487,16 +575,35 @@ inline bool Finite(const Vertex& v) {
            std::isfinite(v.su) && std::isfinite(v.sv);
 }
 
-} // namespace
+// Non-horizontal edge of a triangle with what each row needs to cross it.
+struct Edge {
+    double x0, y0, dx, dy, lo, hi;
+};
 
-void FillTriangle(const Params& p, const Vertex& a, const Vertex& b, const Vertex& c) {
+// What a triangle derives from its vertices before drawing its rows.
+struct Setup {
+    Plane pw, pu, pv, pz, psu, psv;
+    bool persp = false;
+    bool two = false;
+    bool oneToOne = false; // texels map 1:1 onto pixels
+    bool affine = false;   // fixed-point spans with the same steps on every row
+    int64_t du = 0, dv = 0;
+    Edge edges[3];
+    int edgeCount = 0;
+    int32_t rowStart = 0, rowEnd = 0;
+};
+
+// False when the triangle draws nothing. Without `depthAndW` the z and 1/w
+// planes are left zero, for drawing affine without a depth buffer.
+bool SetUp(const Params& p, const Vertex& a, const Vertex& b, const Vertex& c, Setup& s,
+           bool depthAndW = true) {
     if (!p.target || !p.tex.pixels || p.clip.IsEmpty() || !Finite(a) || !Finite(b) || !Finite(c)) {
-        return;
+        return false;
     }
     double area =
         (double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y);
     if (std::fabs(area) < 1e-9) {
-        return;
+        return false;
     }
     const double pc = p.pixelCentre;
     double minY = std::min({double(a.y), double(b.y), double(c.y)});
@@ -504,141 +611,429 @@ void FillTriangle(const Params& p, const Vertex& a, const Vertex& b, const Verte
     double rowStart = std::max(std::ceil(minY - pc), double(p.clip.y));
     double rowEnd = std::min(std::ceil(maxY - pc), double(p.clip.Bottom()));
     if (rowStart >= rowEnd) {
-        return;
+        return false;
     }
-    const bool persp = p.perspective;
+    s.rowStart = int32_t(rowStart);
+    s.rowEnd = int32_t(rowEnd);
+    s.persp = p.perspective;
     auto attr = [&](auto get) { return MakePlane(a, b, c, get(a), get(b), get(c), area); };
-    Plane pw = attr([](const Vertex& v) { return double(v.invW); });
-    Plane pu = attr([](const Vertex& v) { return double(v.u); });
-    Plane pv = attr([](const Vertex& v) { return double(v.v); });
-    Plane pz = attr([](const Vertex& v) { return double(v.z); });
-    const bool two = p.tex2.pixels != nullptr;
-    Plane psu, psv;
-    if (two) {
-        psu = attr([](const Vertex& v) { return double(v.su); });
-        psv = attr([](const Vertex& v) { return double(v.sv); });
+    if (depthAndW) {
+        s.pw = attr([](const Vertex& v) { return double(v.invW); });
+        s.pz = attr([](const Vertex& v) { return double(v.z); });
+    }
+    s.pu = attr([](const Vertex& v) { return double(v.u); });
+    s.pv = attr([](const Vertex& v) { return double(v.v); });
+    s.two = p.tex2.pixels != nullptr;
+    if (s.two) {
+        s.psu = attr([](const Vertex& v) { return double(v.su); });
+        s.psv = attr([](const Vertex& v) { return double(v.sv); });
     }
     // Texels map 1:1 onto pixels: rows can be copied without filtering.
-    const bool oneToOne = !persp && !two && std::fabs(pu.dx * p.tex.width - 1.0) < 1e-7 &&
-                          std::fabs(pu.dy) < 1e-9 && std::fabs(pv.dx) < 1e-9 &&
-                          std::fabs(pv.dy * p.tex.height - 1.0) < 1e-7;
+    s.oneToOne = !s.persp && !s.two && std::fabs(s.pu.dx * p.tex.width - 1.0) < 1e-7 &&
+                 std::fabs(s.pu.dy) < 1e-9 && std::fabs(s.pv.dx) < 1e-9 &&
+                 std::fabs(s.pv.dy * p.tex.height - 1.0) < 1e-7;
 
     // Steps along an affine span in 16.16 fixed point, the same for every row.
-    const bool affine = !persp && !two && !p.wrap;
-    const int64_t du = affine ? Fixed16(pu.dx * p.tex.width) : 0;
-    const int64_t dv = affine ? Fixed16(pv.dx * p.tex.height) : 0;
+    s.affine = !s.persp && !s.two && !p.wrap;
+    s.du = s.affine ? Fixed16(s.pu.dx * p.tex.width) : 0;
+    s.dv = s.affine ? Fixed16(s.pv.dx * p.tex.height) : 0;
 
-    // Non-horizontal edges with what each row needs to cross them.
-    struct Edge {
-        double x0, y0, dx, dy, lo, hi;
-    };
-    Edge edges[3];
-    int edgeCount = 0;
     const Vertex* vs[3] = {&a, &b, &c};
     for (int e = 0; e < 3; ++e) {
         const Vertex& v0 = *vs[e];
         const Vertex& v1 = *vs[(e + 1) % 3];
         double y0 = v0.y, y1 = v1.y;
         if (y0 != y1) {
-            edges[edgeCount++] = {
+            s.edges[s.edgeCount++] = {
                 v0.x, y0, double(v1.x) - v0.x, y1 - y0, std::min(y0, y1), std::max(y0, y1)};
         }
     }
-    const int32_t clipL = p.clip.x, clipR = p.clip.Right();
-    for (int32_t j = int32_t(rowStart); j < int32_t(rowEnd); ++j) {
-        double yc = j + pc;
-        double xs[2];
-        int n = 0;
-        for (int e = 0; e < edgeCount && n < 2; ++e) {
-            const Edge& g = edges[e];
-            if (yc < g.lo || yc >= g.hi) {
-                continue;
-            }
-            xs[n++] = g.x0 + (yc - g.y0) * g.dx / g.dy;
-        }
-        if (n < 2) {
+    return true;
+}
+
+// The pixels [i0, i1) that the triangle covers on row j; false when none.
+inline bool RowSpan(const Params& p, const Setup& s, int32_t j, int32_t& i0, int32_t& i1) {
+    const double pc = p.pixelCentre;
+    double yc = j + pc;
+    double xs[2];
+    int n = 0;
+    for (int e = 0; e < s.edgeCount && n < 2; ++e) {
+        const Edge& g = s.edges[e];
+        if (yc < g.lo || yc >= g.hi) {
             continue;
         }
-        double xl = std::min(xs[0], xs[1]), xr = std::max(xs[0], xs[1]);
-        double fi0 = std::max(std::ceil(xl - pc), double(clipL));
-        double fi1 = std::min(std::ceil(xr - pc), double(clipR));
-        if (fi0 >= fi1) {
-            continue;
+        xs[n++] = g.x0 + (yc - g.y0) * g.dx / g.dy;
+    }
+    if (n < 2) {
+        return false;
+    }
+    double xl = std::min(xs[0], xs[1]), xr = std::max(xs[0], xs[1]);
+    double fi0 = std::max(std::ceil(xl - pc), double(p.clip.x));
+    double fi1 = std::min(std::ceil(xr - pc), double(p.clip.Right()));
+    if (fi0 >= fi1) {
+        return false;
+    }
+    i0 = int32_t(fi0);
+    i1 = int32_t(fi1);
+    return true;
+}
+
+// Whole texel nearest to t, and whether t lies within 1/512 of it.
+TOVO_RASTER_INLINE int32_t NearestTexel(double t, bool& aligned) {
+    const double r = RoundHalfAway(std::clamp(t, -1e9, 1e9));
+    aligned = std::fabs(t - r) < 1.0 / 512;
+    return int32_t(std::clamp(r, -1e9, 1e9));
+}
+
+// Copies texels (iu, iv) onwards onto pixels [i0, i1) of a row without a
+// depth buffer; the texels lie inside the sampling limits.
+inline void CopyRow(const Params& p, uint32_t* dst, int32_t i0, int32_t i1, int32_t iu,
+                    int32_t iv) {
+    if (p.tex.runs && p.op.mode == BlendNormal && p.op.white && p.op.targetOpaque) {
+        // Copy opaque runs, skip transparent ones, blend the rest.
+        size_t at = size_t(iv) * size_t(p.tex.stride) + size_t(iu);
+        OverByAlphaRuns(dst + i0, p.tex.pixels + at, p.tex.runs + at, i1 - i0, p.portable);
+        return;
+    }
+    const uint32_t* src = p.tex.pixels + size_t(iv) * size_t(p.tex.stride) + iu - i0;
+    RunSpan(p, dst, nullptr, i0, i1, 0.0f, 0.0f, [src](int32_t i) { return src[i]; });
+}
+
+// Draws the pixels [i0, i1) of row j of a triangle.
+void DrawRow(const Params& p, const Setup& s, int32_t j, int32_t i0, int32_t i1) {
+    const double pc = p.pixelCentre;
+    const double yc = j + pc;
+    double x0 = i0 + pc;
+    uint32_t* dst = p.target + size_t(j) * size_t(p.stride);
+    float* dep = p.depth ? p.depth + size_t(j) * size_t(p.stride) : nullptr;
+    const Plane &pw = s.pw, &pu = s.pu, &pv = s.pv, &pz = s.pz, &psu = s.psu, &psv = s.psv;
+    double z = pz.dx * x0 + pz.dy * yc + pz.c;
+    if (p.depthDirty) {
+        *p.depthDirty = p.depthDirty->Union(Rect(i0, j, i1 - i0, 1));
+    }
+    const double tu = (pu.dx * x0 + pu.dy * yc + pu.c) * p.tex.width - 0.5;
+    const double tv = (pv.dx * x0 + pv.dy * yc + pv.c) * p.tex.height - 0.5;
+    if (s.oneToOne) {
+        bool alignedU, alignedV;
+        const int32_t iu = NearestTexel(tu, alignedU), iv = NearestTexel(tv, alignedV);
+        bool aligned = alignedU && alignedV;
+        bool inside = !p.wrap && iv >= p.tex.minY && iv <= p.tex.maxY && iu >= p.tex.minX &&
+                      iu + (i1 - i0) - 1 <= p.tex.maxX;
+        if (aligned && inside && !dep) {
+            CopyRow(p, dst, i0, i1, iu, iv);
+            return;
         }
-        int32_t i0 = int32_t(fi0), i1 = int32_t(fi1);
-        double x0 = i0 + pc;
-        uint32_t* dst = p.target + size_t(j) * size_t(p.stride);
-        float* dep = p.depth ? p.depth + size_t(j) * size_t(p.stride) : nullptr;
-        double z = pz.dx * x0 + pz.dy * yc + pz.c;
-        if (p.depthDirty) {
-            *p.depthDirty = p.depthDirty->Union(Rect(i0, j, i1 - i0, 1));
-        }
-        const double tu = (pu.dx * x0 + pu.dy * yc + pu.c) * p.tex.width - 0.5;
-        const double tv = (pv.dx * x0 + pv.dy * yc + pv.c) * p.tex.height - 0.5;
-        if (oneToOne) {
-            const double ctu = std::clamp(tu, -1e9, 1e9), ctv = std::clamp(tv, -1e9, 1e9);
-            double ru = RoundHalfAway(ctu), rv = RoundHalfAway(ctv);
-            int32_t iu = int32_t(std::clamp(ru, -1e9, 1e9));
-            int32_t iv = int32_t(std::clamp(rv, -1e9, 1e9));
-            bool aligned = std::fabs(tu - ru) < 1.0 / 512 && std::fabs(tv - rv) < 1.0 / 512;
-            bool inside = !p.wrap && iv >= p.tex.minY && iv <= p.tex.maxY && iu >= p.tex.minX &&
-                          iu + (i1 - i0) - 1 <= p.tex.maxX;
-            if (aligned && inside && !dep && p.tex.runs && p.op.mode == BlendNormal && p.op.white &&
-                p.op.targetOpaque) {
-                // Copy opaque runs, skip transparent ones, blend the rest.
-                size_t at = size_t(iv) * size_t(p.tex.stride) + size_t(iu);
-                OverByAlphaRuns(dst + i0, p.tex.pixels + at, p.tex.runs + at, i1 - i0);
-                continue;
-            }
-            if (aligned && inside) {
-                const uint32_t* src = p.tex.pixels + size_t(iv) * size_t(p.tex.stride) + iu - i0;
-                RunSpan(p, dst, dep, i0, i1, float(z), float(pz.dx),
-                        [src](int32_t i) { return src[i]; });
-                continue;
-            }
-        }
-        if (affine) {
-            if (p.smooth) {
-                AffineSpan<true>(p, dst, dep, i0, i1, float(z), float(pz.dx), tu, tv, du, dv);
-            } else {
-                AffineSpan<false>(p, dst, dep, i0, i1, float(z), float(pz.dx), tu, tv, du, dv);
-            }
-            continue;
-        }
-        double w = pw.dx * x0 + pw.dy * yc + pw.c;
-        double u = pu.dx * x0 + pu.dy * yc + pu.c;
-        double v = pv.dx * x0 + pv.dy * yc + pv.c;
-        double su = two ? psu.dx * x0 + psu.dy * yc + psu.c : 0.0;
-        double sv = two ? psv.dx * x0 + psv.dy * yc + psv.c : 0.0;
-        for (int32_t i = i0; i < i1;
-             ++i, z += pz.dx, w += pw.dx, u += pu.dx, v += pv.dx, su += psu.dx, sv += psv.dx) {
-            if (dep && !(float(z) <= dep[i] + kDepthEpsilon)) {
-                continue;
-            }
-            double tu = u, tv = v;
-            if (persp) {
-                double inv = w != 0.0 ? 1.0 / w : 0.0;
-                tu *= inv;
-                tv *= inv;
-            }
-            uint32_t s = Sample(p.tex, tu, tv, p.smooth, p.wrap);
-            if (two) {
-                double tsu = su, tsv = sv;
-                if (persp) {
-                    double inv = w != 0.0 ? 1.0 / w : 0.0;
-                    tsu *= inv;
-                    tsv *= inv;
-                }
-                // The second texture always repeats: water scrolls it by
-                // offsets that grow past 1.
-                s = Modulate(s, Sample(p.tex2, tsu, tsv, p.smooth, true));
-            }
-            if (dep && (s >> 24)) {
-                dep[i] = float(z);
-            }
-            dst[i] = p.op.Apply(dst[i], s);
+        if (aligned && inside) {
+            const uint32_t* src = p.tex.pixels + size_t(iv) * size_t(p.tex.stride) + iu - i0;
+            RunSpan(p, dst, dep, i0, i1, float(z), float(pz.dx),
+                    [src](int32_t i) { return src[i]; });
+            return;
         }
     }
+    if (s.affine) {
+        if (p.smooth) {
+            AffineSpan<true>(p, dst, dep, i0, i1, float(z), float(pz.dx), tu, tv, s.du, s.dv);
+        } else {
+            AffineSpan<false>(p, dst, dep, i0, i1, float(z), float(pz.dx), tu, tv, s.du, s.dv);
+        }
+        return;
+    }
+    const bool persp = s.persp, two = s.two;
+    double w = pw.dx * x0 + pw.dy * yc + pw.c;
+    double u = pu.dx * x0 + pu.dy * yc + pu.c;
+    double v = pv.dx * x0 + pv.dy * yc + pv.c;
+    double su = two ? psu.dx * x0 + psu.dy * yc + psu.c : 0.0;
+    double sv = two ? psv.dx * x0 + psv.dy * yc + psv.c : 0.0;
+    for (int32_t i = i0; i < i1;
+         ++i, z += pz.dx, w += pw.dx, u += pu.dx, v += pv.dx, su += psu.dx, sv += psv.dx) {
+        if (dep && !(float(z) <= dep[i] + kDepthEpsilon)) {
+            continue;
+        }
+        double tu = u, tv = v;
+        if (persp) {
+            double inv = w != 0.0 ? 1.0 / w : 0.0;
+            tu *= inv;
+            tv *= inv;
+        }
+        uint32_t s = Sample(p.tex, tu, tv, p.smooth, p.wrap);
+        if (two) {
+            double tsu = su, tsv = sv;
+            if (persp) {
+                double inv = w != 0.0 ? 1.0 / w : 0.0;
+                tsu *= inv;
+                tsv *= inv;
+            }
+            // The second texture always repeats: water scrolls it by
+            // offsets that grow past 1.
+            s = Modulate(s, Sample(p.tex2, tsu, tsv, p.smooth, true));
+        }
+        if (dep && (s >> 24)) {
+            dep[i] = float(z);
+        }
+        dst[i] = p.op.Apply(dst[i], s);
+    }
+}
+
+void DrawTriangle(const Params& p, const Setup& s) {
+    for (int32_t j = s.rowStart; j < s.rowEnd; ++j) {
+        int32_t i0, i1;
+        if (RowSpan(p, s, j, i0, i1)) {
+            DrawRow(p, s, j, i0, i1);
+        }
+    }
+}
+
+inline bool FinitePlane(const Plane& q) {
+    return std::isfinite(q.dx) && std::isfinite(q.dy) && std::isfinite(q.c);
+}
+
+// Significant bits of a finite double: 0 for zero, 64 for the tiny
+// (subnormal) ones, which are not worth the bother.
+inline int SignificantBits(double v) {
+    const uint64_t raw = std::bit_cast<uint64_t>(v);
+    const uint64_t exponent = (raw >> 52) & 0x7FF;
+    const uint64_t mantissa = raw & ((uint64_t(1) << 52) - 1);
+    if (exponent == 0) {
+        return mantissa == 0 ? 0 : 64;
+    }
+    return 53 - std::countr_zero(mantissa | (uint64_t(1) << 52));
+}
+
+// Whether c - b is exact in doubles (Knuth's two-sum leaves no error).
+inline bool DifferenceExact(double c, double b) {
+    const double s = c - b;
+    const double bb = s - c;
+    return (c - (s - bb)) + (-b - bb) == 0.0;
+}
+
+// The strip triangles (a, b, c) and (b, c, d) when they make a rectangle with
+// sides along the axes and texture coordinates that follow them, drawn row by
+// row as one span where that gives the pixels of the two triangles. False,
+// having drawn nothing, when the quad needs the triangles.
+//
+// Why the pixels stay the same: the shared edge b -> c is crossed by the same
+// sum in both triangles, so on every row the first triangle's span ends where
+// the second one's begins, both between the rectangle's sides. The u plane of
+// each triangle has no y term and the v plane no x term, so each triangle's
+// texel coordinate along a row depends only on the pixel's column and across
+// rows only on the row. The rectangle's columns are checked once: wherever
+// the split falls, the second triangle's span must sample the texels (and
+// fractions) that the first one's fixed-point steps would, or copy on from
+// where the first one's whole-texel copy has got to; each row checks that
+// both triangles take the same kind of span on the same texel row. Rows
+// where that fails are drawn triangle by triangle.
+bool FillAxisQuad(const Params& p, const Vertex& a, const Vertex& b, const Vertex& c,
+                  const Vertex& d) {
+    if (p.depth || p.perspective || p.wrap || p.tex2.pixels) {
+        return false;
+    }
+    // b and c opposite corners, a and d the other two.
+    const bool corners = b.x != c.x && b.y != c.y &&
+                         ((a.x == b.x && a.y == c.y && d.x == c.x && d.y == b.y) ||
+                          (a.x == c.x && a.y == b.y && d.x == b.x && d.y == c.y));
+    if (!corners) {
+        return false;
+    }
+    // Every row crosses the shared edge between the rectangle's sides when
+    // the edge's differences and their product are exact: then each rounding
+    // in x0 + (y - y0) dx / dy can only move the sum towards the corners'
+    // own values, which it never passes.
+    const double edgeDx = double(c.x) - b.x, edgeDy = double(c.y) - b.y;
+    if (!DifferenceExact(c.x, b.x) || !DifferenceExact(c.y, b.y) ||
+        SignificantBits(edgeDx) + SignificantBits(edgeDy) > 53) {
+        return false;
+    }
+    Setup s0, s1;
+    // Affine without a depth buffer: neither z nor 1/w is needed.
+    const bool draws0 = SetUp(p, a, b, c, s0, false);
+    const bool draws1 = SetUp(p, b, c, d, s1, false);
+    if (!draws0 || !draws1) {
+        // Nothing to draw, or a triangle too thin to count: leave it to them.
+        return false;
+    }
+    // The vertical side of each triangle: a's for the first, d's for the second.
+    const bool firstLeft = a.x < d.x;
+    const Setup& sl = firstLeft ? s0 : s1;
+    const Setup& sr = firstLeft ? s1 : s0;
+    const double xLeft = firstLeft ? a.x : d.x, xRight = firstLeft ? d.x : a.x;
+    for (const Setup* s : {&sl, &sr}) {
+        if (!s->affine || s->pu.dy != 0.0 || s->pv.dx != 0.0 || !FinitePlane(s->pu) ||
+            !FinitePlane(s->pv)) {
+            return false;
+        }
+    }
+    if (sl.rowStart != sr.rowStart || sl.rowEnd != sr.rowEnd) {
+        return false; // cannot happen with the same corners; kept as a guard
+    }
+    const double pc = p.pixelCentre;
+    const int32_t iA = int32_t(std::max(std::ceil(xLeft - pc), double(p.clip.x)));
+    const int32_t iC = int32_t(std::min(std::ceil(xRight - pc), double(p.clip.Right())));
+    if (iA >= iC) {
+        return true; // no row has a pixel inside the clip
+    }
+    const Texture& t = p.tex;
+    const double tw = t.width, th = t.height;
+    // Columns: the texel coordinate along u of each triangle's first pixel
+    // for every place the split can fall. The y term is zero, so any row's
+    // centre gives the same sums.
+    const double yc0 = sl.rowStart + pc;
+    auto tuOf = [&](const Setup& s, int32_t i) {
+        return (s.pu.dx * (i + pc) + s.pu.dy * yc0 + s.pu.c) * tw - 0.5;
+    };
+    const double tuL = tuOf(sl, iA);
+    const int64_t fuL = Fixed16(tuL);
+    bool alignedUL = false;
+    const int32_t iuL = NearestTexel(tuL, alignedUL);
+    // Spans sample by the whole texels (nearest) or the 1/256 texels
+    // (bilinear) of Fixed16(t) + bias. The merged span's coordinate at column
+    // i is x(i) = fuL + bias + du (i - iA); where the split falls on column s
+    // the second triangle's is x(i) + delta(s) for i >= s, which samples the
+    // same wherever the remainder of x(i) by the unit plus delta stays within
+    // one unit. Walking the columns from the right keeps the lowest and
+    // highest remainder from s onwards.
+    const int shift = p.smooth ? 8 : 16;
+    const int64_t unit = int64_t(1) << shift;
+    const int64_t bias = p.smooth ? 128 : 32768;
+    bool affineSame = sl.du == sr.du && sl.dv == sr.dv;
+    int64_t lowest = unit, highest = -1;
+    bool anyAlignedUR = false, allAlignedUR = true, copyContiguous = true;
+    for (int32_t i = iC - 1; i >= iA; --i) {
+        const int64_t along = sl.du * (i - iA);
+        const int64_t remainder = (fuL + bias + along) & (unit - 1);
+        lowest = std::min(lowest, remainder);
+        highest = std::max(highest, remainder);
+        const double tu = tuOf(sr, i);
+        const int64_t delta = Fixed16(tu) - fuL - along;
+        affineSame = affineSame && lowest + delta >= 0 && highest + delta < unit;
+        if (sr.oneToOne) {
+            // NearestTexel without the conversion to an integer.
+            const double r = RoundHalfAway(std::clamp(tu, -1e9, 1e9));
+            const bool aligned = std::fabs(tu - r) < 1.0 / 512;
+            anyAlignedUR = anyAlignedUR || aligned;
+            allAlignedUR = allAlignedUR && aligned;
+            copyContiguous = copyContiguous && r == double(iuL) + double(i - iA);
+        }
+        if (!affineSame && (!sr.oneToOne || (!allAlignedUR && anyAlignedUR))) {
+            break; // neither form can be shared
+        }
+    }
+    const bool copyColumnsL = sl.oneToOne && alignedUL;
+    const bool copyColumnsR = sr.oneToOne && allAlignedUR && copyContiguous;
+    const bool noCopyR = !sr.oneToOne || !anyAlignedUR;
+    const bool copyInsideU = iuL >= t.minX && int64_t(iuL) + (iC - iA) - 1 <= int64_t(t.maxX);
+    if (!affineSame && !(copyColumnsL && copyColumnsR && copyInsideU)) {
+        // No row can be one span: draw the triangles with what is set up.
+        if (p.quadRows) {
+            p.quadRows->byTriangles += sl.rowEnd - sl.rowStart;
+        }
+        DrawTriangle(p, s0);
+        DrawTriangle(p, s1);
+        return true;
+    }
+    const bool samePv = sl.pv.dx == sr.pv.dx && sl.pv.dy == sr.pv.dy && sl.pv.c == sr.pv.c;
+    const double xl0 = iA + pc;
+#ifdef TOVO_RASTER_SSE2
+    // Unit steps at a fraction of a texel: the span AffineSpan would pick,
+    // called directly with the columns worked out once.
+    const int64_t su0 = (fuL + 128) >> 8;
+    const bool unitRows =
+        p.smooth && !p.portable && p.op.white && sl.du == 65536 && sl.dv == 0 && (su0 & 255) != 0;
+    const bool unitOver = p.op.mode == BlendNormal && p.op.targetOpaque;
+    const bool unitAdd = p.op.mode == BlendAdditive && p.op.sourceHasAlpha;
+#endif
+
+    for (int32_t j = sl.rowStart; j < sl.rowEnd; ++j) {
+        const double yc = j + pc;
+        uint32_t* dst = p.target + size_t(j) * size_t(p.stride);
+#ifdef TOVO_RASTER_SSE2
+        // The target's next row: short rows far apart in a large target miss
+        // the cache, which the hardware prefetcher does not foresee.
+        if (j + 1 < sl.rowEnd && iC - iA <= 256) {
+            const char* next = reinterpret_cast<const char*>(dst + p.stride + iA);
+            const char* end = reinterpret_cast<const char*>(dst + p.stride + iC);
+            for (; next < end; next += 64) {
+                _mm_prefetch(next, _MM_HINT_T0);
+            }
+            _mm_prefetch(end - 1, _MM_HINT_T0);
+        }
+#endif
+        const double tvL = (sl.pv.dx * xl0 + sl.pv.dy * yc + sl.pv.c) * th - 0.5;
+        const double tvR = samePv ? tvL : (sr.pv.dx * xl0 + sr.pv.dy * yc + sr.pv.c) * th - 0.5;
+        bool copyLAny = false, copyRAny = false;
+        if (copyColumnsL || !noCopyR) {
+            bool alignedVL = false, alignedVR = false;
+            const int32_t ivL = NearestTexel(tvL, alignedVL);
+            const int32_t ivR = samePv ? ivL : NearestTexel(tvR, alignedVR);
+            if (samePv) {
+                alignedVR = alignedVL;
+            }
+            // A triangle copies its row where the row is on the texel grid
+            // and inside the sampling limits: the left one wherever the split
+            // falls (all) or for some split (any); the right one likewise.
+            const bool insideVL = ivL >= t.minY && ivL <= t.maxY;
+            const bool insideVR = ivR >= t.minY && ivR <= t.maxY;
+            copyLAny = copyColumnsL && alignedVL && insideVL && iuL >= t.minX && iuL <= t.maxX;
+            copyRAny = !noCopyR && alignedVR && insideVR;
+            const bool copyLAll = copyLAny && copyInsideU;
+            const bool copyRAll = copyColumnsR && alignedVR && insideVR && copyInsideU;
+            if (copyLAll && copyRAll && ivL == ivR) {
+                CopyRow(p, dst, iA, iC, iuL, ivL);
+                if (p.quadRows) {
+                    ++p.quadRows->oneSpan;
+                }
+                continue;
+            }
+        }
+        if (!copyLAny && !copyRAny && affineSame &&
+            (samePv || (Fixed16(tvL) + bias) >> shift == (Fixed16(tvR) + bias) >> shift)) {
+            if (p.smooth) {
+#ifdef TOVO_RASTER_SSE2
+                if (unitRows && (unitOver || unitAdd)) {
+                    const int64_t sv = (Fixed16(tvL) + 128) >> 8;
+                    (unitOver ? SmoothUnitStepRowSse2<VectorOp::Over>
+                              : SmoothUnitStepRowSse2<VectorOp::Add>)(t, dst, iA, iC, su0 >> 8,
+                                                                      uint32_t(su0 & 255), sv >> 8,
+                                                                      uint32_t(sv & 255));
+                } else
+#endif
+                    AffineSpan<true>(p, dst, nullptr, iA, iC, 0.0f, 0.0f, tuL, tvL, sl.du, sl.dv);
+            } else {
+                AffineSpan<false>(p, dst, nullptr, iA, iC, 0.0f, 0.0f, tuL, tvL, sl.du, sl.dv);
+            }
+            if (p.quadRows) {
+                ++p.quadRows->oneSpan;
+            }
+            continue;
+        }
+        if (p.quadRows) {
+            ++p.quadRows->byTriangles;
+        }
+        for (const Setup* s : {&s0, &s1}) {
+            int32_t i0, i1;
+            if (RowSpan(p, *s, j, i0, i1)) {
+                DrawRow(p, *s, j, i0, i1);
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void FillTriangle(const Params& p, const Vertex& a, const Vertex& b, const Vertex& c) {
+    Setup s;
+    if (SetUp(p, a, b, c, s)) {
+        DrawTriangle(p, s);
+    }
+}
+
+void FillStripQuad(const Params& p, const Vertex& a, const Vertex& b, const Vertex& c,
+                   const Vertex& d) {
+    if (FillAxisQuad(p, a, b, c, d)) {
+        return;
+    }
+    FillTriangle(p, a, b, c);
+    FillTriangle(p, b, c, d);
 }
 
 } // namespace Tovo::Raster

@@ -41,6 +41,12 @@ struct Vertex {
     float u = 0, v = 0, su = 0, sv = 0; // texture coordinates 0..1, times invW
 };
 
+// Rows of axis-aligned quads by how FillStripQuad drew them (for tests).
+struct QuadRows {
+    int64_t oneSpan = 0;     // one span per row
+    int64_t byTriangles = 0; // each triangle's own span
+};
+
 struct Params {
     uint32_t* target = nullptr;
     int32_t stride = 0;
@@ -54,10 +60,19 @@ struct Params {
     Blend::PixelOp op;
     float* depth = nullptr; // depth buffer with the target's stride; null: no test
     Rect* depthDirty = nullptr;
-    bool portable = false; // scalar spans only (to compare against the vector spans)
+    bool portable = false;        // scalar spans only (to compare against the vector spans)
+    QuadRows* quadRows = nullptr; // when set, FillStripQuad counts its rows here
 };
 
 void FillTriangle(const Params& p, const Vertex& a, const Vertex& b, const Vertex& c);
+
+// The two triangles (a, b, c) and (b, c, d) of a strip, with exactly the
+// pixels of FillTriangle(p, a, b, c) followed by FillTriangle(p, b, c, d).
+// A rectangle with sides along the axes under an affine mapping (no
+// perspective, one texture, clamp addressing, no depth buffer) whose texture
+// coordinates follow its sides is drawn as one span per row.
+void FillStripQuad(const Params& p, const Vertex& a, const Vertex& b, const Vertex& c,
+                   const Vertex& d);
 
 } // namespace Raster
 } // namespace Tovo

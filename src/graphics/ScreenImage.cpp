@@ -160,15 +160,16 @@ void ScreenImage::DrawStrip(const Draw3D& d, const Vertex3D* vertices, int trian
     p.wrap = d.wrap;
     p.pixelCentre = 0.5f;
     const float halfW = width * 0.5f, halfH = height * 0.5f;
-    for (int t = 0; t < triangleCount; ++t) {
+    // One triangle of the strip transformed, clipped and projected.
+    struct Projected {
+        Raster::Vertex rv[8];
+        int n = 0;
+        bool perspective = false;
+        bool unclipped = true; // inside every clip plane: rv holds the triangle as it is
+        bool atClearDepth = true;
+    };
+    auto project = [&](int t, Projected& out) {
         const Vertex3D* tri = vertices + t;
-        Color c = d.color;
-        if (tri[0].color != 0) {
-            Color vc(tri[0].color);
-            c = Color(c.red * vc.red / 255, c.green * vc.green / 255, c.blue * vc.blue / 255,
-                      c.alpha * vc.alpha / 255);
-        }
-        p.op = Blend::PixelOp(c, d.mode, true, d.source->HasAlpha);
         ClipVertex poly[3];
         for (int k = 0; k < 3; ++k) {
             const Vertex3D& v = tri[k];
@@ -182,39 +183,63 @@ void ScreenImage::DrawStrip(const Draw3D& d, const Vertex3D* vertices, int trian
             poly[k] = {o[0], o[1], o[2], o[3], v.u, v.v, v.su, v.sv};
         }
         // Near plane (z >= 0), far plane (z <= w) and w > 0.
-        ClipVertex a[8], b[8];
-        int n = ClipPolygon(poly, 3, a, [](const ClipVertex& v) { return v.z; });
-        n = ClipPolygon(a, n, b, [](const ClipVertex& v) { return v.w - v.z; });
-        n = ClipPolygon(b, n, a, [](const ClipVertex& v) { return v.w - 1e-6f; });
-        if (n < 3) {
-            continue;
+        auto nearDist = [](const ClipVertex& v) { return v.z; };
+        auto farDist = [](const ClipVertex& v) { return v.w - v.z; };
+        auto wDist = [](const ClipVertex& v) { return v.w - 1e-6f; };
+        out.unclipped = true;
+        for (const ClipVertex& v : poly) {
+            out.unclipped = out.unclipped && nearDist(v) >= 0 && farDist(v) >= 0 && wDist(v) >= 0;
         }
-        Raster::Vertex rv[8];
+        ClipVertex a[8], b[8];
+        int n = 3;
+        if (out.unclipped) {
+            // Clipping would give the triangle back as it is.
+            std::copy(poly, poly + 3, a);
+        } else {
+            n = ClipPolygon(poly, 3, a, nearDist);
+            n = ClipPolygon(a, n, b, farDist);
+            n = ClipPolygon(b, n, a, wDist);
+        }
+        out.n = n;
+        if (n < 3) {
+            return;
+        }
         bool sameW = true;
         for (int k = 0; k < n; ++k) {
             sameW = sameW && std::fabs(a[k].w - a[0].w) <= 1e-6f * std::fabs(a[0].w);
         }
-        p.perspective = !sameW;
+        out.perspective = !sameW;
         for (int k = 0; k < n; ++k) {
             const ClipVertex& v = a[k];
             float inv = 1.0f / v.w;
-            Raster::Vertex& r = rv[k];
+            Raster::Vertex& r = out.rv[k];
             r.x = (v.x * inv + 1.0f) * halfW;
             r.y = (1.0f - v.y * inv) * halfH;
             r.z = v.z * inv;
-            float attr = p.perspective ? inv : 1.0f;
+            float attr = out.perspective ? inv : 1.0f;
             r.invW = attr;
             r.u = v.u * attr;
             r.v = v.v * attr;
             r.su = v.su * attr;
             r.sv = v.sv * attr;
         }
-        // While every depth drawn equals the cleared value the buffer stays
-        // uniform, and drawing at that depth needs neither test nor write.
-        bool atClearDepth = true;
+        out.atClearDepth = true;
         for (int k = 0; k < n; ++k) {
-            atClearDepth = atClearDepth && rv[k].z == 1.0f;
+            out.atClearDepth = out.atClearDepth && out.rv[k].z == 1.0f;
         }
+    };
+    auto setOp = [&](int t) {
+        Color c = d.color;
+        if (vertices[t].color != 0) {
+            Color vc(vertices[t].color);
+            c = Color(c.red * vc.red / 255, c.green * vc.green / 255, c.blue * vc.blue / 255,
+                      c.alpha * vc.alpha / 255);
+        }
+        p.op = Blend::PixelOp(c, d.mode, true, d.source->HasAlpha);
+    };
+    // While every depth drawn equals the cleared value the buffer stays
+    // uniform, and drawing at that depth needs neither test nor write.
+    auto setDepth = [&](bool atClearDepth) {
         if (depthTest && !(depthUniform && atClearDepth)) {
             depthUniform = false;
             p.depth = depth.data();
@@ -223,8 +248,43 @@ void ScreenImage::DrawStrip(const Draw3D& d, const Vertex3D* vertices, int trian
             p.depth = nullptr;
             p.depthDirty = nullptr;
         }
-        for (int k = 1; k + 1 < n; ++k) {
-            Raster::FillTriangle(p, rv[0], rv[k], rv[k + 1]);
+    };
+    Projected cur, next;
+    bool curReady = false;
+    for (int t = 0; t < triangleCount; ++t) {
+        if (!curReady) {
+            project(t, cur);
+        }
+        curReady = false;
+        if (cur.n < 3) {
+            continue;
+        }
+        // Two whole affine triangles with the same blend and no depth work
+        // make a quad: a rectangle along the axes is drawn row by row.
+        if (t + 1 < triangleCount && cur.unclipped && !cur.perspective) {
+            project(t + 1, next);
+            const bool noDepth =
+                !depthTest || (depthUniform && cur.atClearDepth && next.atClearDepth);
+            if (next.n == 3 && next.unclipped && !next.perspective && noDepth &&
+                vertices[t].color == vertices[t + 1].color) {
+                setOp(t);
+                p.perspective = false;
+                p.depth = nullptr;
+                p.depthDirty = nullptr;
+                Raster::FillStripQuad(p, cur.rv[0], cur.rv[1], cur.rv[2], next.rv[2]);
+                ++t;
+                continue;
+            }
+        }
+        setOp(t);
+        p.perspective = cur.perspective;
+        setDepth(cur.atClearDepth);
+        for (int k = 1; k + 1 < cur.n; ++k) {
+            Raster::FillTriangle(p, cur.rv[0], cur.rv[k], cur.rv[k + 1]);
+        }
+        if (t + 1 < triangleCount && cur.unclipped && !cur.perspective) {
+            std::swap(cur, next); // already projected
+            curReady = true;
         }
     }
     MarkPixelsChanged();

@@ -1,13 +1,18 @@
 // The vector span code must give exactly the pixels of the portable scalar
-// code: both paths draw the same quads and every pixel is compared.
+// code, and the quad path (a rectangle along the axes drawn as one span per
+// row) exactly the pixels of its two triangles: the paths draw the same quads
+// and every pixel is compared.
 
 #include "graphics/Rasterizer.h"
 #include "graphics/MemoryImage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace Tovo {
@@ -44,11 +49,31 @@ struct QuadCase {
     Rect clip;          // drawing limits inside the target
     Rect texLimit;      // sampling limits inside the texture
     int texW, texH;
+    // How the quad path must draw it (Any: not checked).
+    enum Path { Any, OneSpan, Triangles } path = Any;
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1; // texture coordinates of the corners
+    bool nearest = false;                 // no bilinear filtering
+    bool wrap = false;                    // repeat the texture
+    Color tint = Color::White;
+    float nudge = 0;          // moves the top-right corner right by this much
+    bool turnTexture = false; // u runs down the quad and v across it
+    // When right > left: the sides as they are, instead of centre and size.
+    float left = 0, top = 0, right = 0, bottom = 0;
 };
+
+void PrintTo(const QuadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RasterizerVectorTest : public ::testing::TestWithParam<QuadCase> {};
 
-std::vector<uint32_t> Draw(const QuadCase& c, bool portable, MemoryImage& tex) {
+// How a case is drawn: as the two triangles of the quad through
+// FillTriangle (the corners as a fan from the top-left, or in strip order),
+// or through FillStripQuad.
+enum class Via { Fan, StripTriangles, StripQuad };
+
+std::vector<uint32_t> Draw(const QuadCase& c, bool portable, MemoryImage& tex, Via via = Via::Fan,
+                           Raster::QuadRows* rows = nullptr) {
     std::vector<uint32_t> target(size_t(TW) * TH);
     for (size_t i = 0; i < target.size(); ++i) {
         target[i] = 0xFF000000u | (uint32_t(i * 2654435761u) >> 8);
@@ -64,48 +89,213 @@ std::vector<uint32_t> Draw(const QuadCase& c, bool portable, MemoryImage& tex) {
     p.tex.minY = c.texLimit.y;
     p.tex.maxX = c.texLimit.Right() - 1;
     p.tex.maxY = c.texLimit.Bottom() - 1;
-    p.smooth = true;
+    p.smooth = !c.nearest;
+    p.wrap = c.wrap;
     p.pixelCentre = 0.5f;
-    p.op = Blend::PixelOp(Color::White, c.mode, true, true);
+    p.op = Blend::PixelOp(c.tint, c.mode, true, true);
     p.portable = portable;
+    p.quadRows = rows;
     float co = std::cos(c.angle), si = std::sin(c.angle);
     auto corner = [&](float sx, float sy, float u, float v) {
         Raster::Vertex r;
         float dx = sx * c.halfW, dy = sy * c.halfH;
         r.x = c.cx + dx * co - dy * si;
         r.y = c.cy + dx * si + dy * co;
+        if (c.right > c.left) {
+            r.x = sx < 0 ? c.left : c.right;
+            r.y = sy < 0 ? c.top : c.bottom;
+        }
         r.z = 0.5f;
-        r.u = u;
-        r.v = v;
+        r.u = c.turnTexture ? v : u;
+        r.v = c.turnTexture ? u : v;
         return r;
     };
-    Raster::Vertex q[4] = {corner(-1, -1, 0, 0), corner(1, -1, 1, 0), corner(1, 1, 1, 1),
-                           corner(-1, 1, 0, 1)};
-    Raster::FillTriangle(p, q[0], q[1], q[2]);
-    Raster::FillTriangle(p, q[0], q[2], q[3]);
+    Raster::Vertex q[4] = {corner(-1, -1, c.u0, c.v0), corner(1, -1, c.u1, c.v0),
+                           corner(1, 1, c.u1, c.v1), corner(-1, 1, c.u0, c.v1)};
+    q[1].x += c.nudge;
+    if (via == Via::Fan) {
+        Raster::FillTriangle(p, q[0], q[1], q[2]);
+        Raster::FillTriangle(p, q[0], q[2], q[3]);
+        return target;
+    }
+    // Strip order: bottom-left, top-left, bottom-right, top-right.
+    const Raster::Vertex& bl = q[3];
+    const Raster::Vertex& tl = q[0];
+    const Raster::Vertex& br = q[2];
+    const Raster::Vertex& tr = q[1];
+    if (via == Via::StripTriangles) {
+        Raster::FillTriangle(p, bl, tl, br);
+        Raster::FillTriangle(p, tl, br, tr);
+    } else {
+        Raster::FillStripQuad(p, bl, tl, br, tr);
+    }
     return target;
+}
+
+MemoryImage CaseTexture(const QuadCase& c) {
+    std::vector<uint32_t> px = TexturePixels(c.texW, c.texH);
+    MemoryImage tex;
+    tex.ReplacePixels(px.data(), c.texW, c.texH, true);
+    return tex;
+}
+
+void ExpectSamePixels(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want) {
+    for (int y = 0; y < TH; ++y) {
+        for (int x = 0; x < TW; ++x) {
+            size_t i = size_t(y) * TW + size_t(x);
+            ASSERT_EQ(got[i], want[i]) << "pixel " << x << "," << y;
+        }
+    }
 }
 
 TEST_P(RasterizerVectorTest, SamePixelsAsPortableSpans) {
     const QuadCase& c = GetParam();
-    std::vector<uint32_t> px = TexturePixels(c.texW, c.texH);
-    MemoryImage tex;
-    tex.ReplacePixels(px.data(), c.texW, c.texH, true);
+    MemoryImage tex = CaseTexture(c);
     std::vector<uint32_t> portable = Draw(c, true, tex);
     std::vector<uint32_t> vector = Draw(c, false, tex);
     QuadCase none = c;
     none.clip = Rect();
     std::vector<uint32_t> untouched = Draw(none, true, tex);
     EXPECT_NE(portable, untouched) << "the case draws nothing";
-    for (int y = 0; y < TH; ++y) {
-        for (int x = 0; x < TW; ++x) {
-            size_t i = size_t(y) * TW + size_t(x);
-            ASSERT_EQ(vector[i], portable[i]) << "pixel " << x << "," << y;
+    ExpectSamePixels(vector, portable);
+}
+
+// The quad path, with vector and with scalar spans, against the quad's two
+// triangles drawn one after the other with scalar spans.
+TEST_P(RasterizerVectorTest, QuadPathSamePixelsAsItsTriangles) {
+    const QuadCase& c = GetParam();
+    MemoryImage tex = CaseTexture(c);
+    std::vector<uint32_t> exact = Draw(c, true, tex, Via::StripTriangles);
+    QuadCase none = c;
+    none.clip = Rect();
+    EXPECT_NE(exact, Draw(none, true, tex, Via::StripTriangles)) << "the case draws nothing";
+    for (bool portable : {false, true}) {
+        SCOPED_TRACE(portable ? "scalar spans" : "vector spans");
+        Raster::QuadRows rows;
+        std::vector<uint32_t> quad = Draw(c, portable, tex, Via::StripQuad, &rows);
+        if (c.path == QuadCase::OneSpan) {
+            EXPECT_GT(rows.oneSpan, 0) << "the quad path does not take the case";
+            EXPECT_EQ(rows.byTriangles, 0) << "rows drawn triangle by triangle";
+        } else if (c.path == QuadCase::Triangles) {
+            EXPECT_EQ(rows.oneSpan, 0) << "the case must be drawn as its triangles";
         }
+        ExpectSamePixels(quad, exact);
     }
 }
 
 const Rect kAll(0, 0, TW, TH);
+
+// Many quads along the axes, with positions, sizes, texture coordinates,
+// sampling limits, clips and blends from a fixed pseudo-random sequence,
+// through the quad path against their two triangles. A mismatch prints the
+// case as a line for the table below. TOVO_QUAD_SWEEP="count seed" runs a
+// longer or another sequence.
+TEST(RasterizerQuadPath, RandomAxisQuadsSamePixelsAsTheirTriangles) {
+    uint32_t seed = 20261214u;
+    int count = 4000;
+    if (const char* sweep = std::getenv("TOVO_QUAD_SWEEP")) {
+        unsigned long long c = 0, s = 0;
+        if (std::sscanf(sweep, "%llu %llu", &c, &s) == 2) {
+            count = int(c);
+            seed = uint32_t(s);
+        }
+    }
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto pick = [&](int n) { return int(next() % uint32_t(n)); };
+    // Fractions as they come: none, halves, quarters, float noise, any.
+    auto fraction = [&]() -> float {
+        switch (pick(6)) {
+        case 0:
+            return 0.0f;
+        case 1:
+            return 0.5f;
+        case 2:
+            return 0.25f;
+        case 3:
+            return 1e-5f * float(pick(21) - 10);
+        default:
+            return float(pick(4096)) / 4096.0f;
+        }
+    };
+    Raster::QuadRows total;
+    int mismatches = 0;
+    for (int n = 0; n < count && mismatches < 5; ++n) {
+        QuadCase c{};
+        c.name = "Random";
+        c.texW = 1 + pick(30);
+        c.texH = 1 + pick(24);
+        c.cx = float(pick(84) - 2) + fraction();
+        c.cy = float(pick(64) - 2) + fraction();
+        c.halfW = std::max(0.25f, float(pick(40)) * 0.5f + fraction()) * (pick(4) == 0 ? -1 : 1);
+        c.halfH = std::max(0.25f, float(pick(30)) * 0.5f + fraction()) * (pick(6) == 0 ? -1 : 1);
+        c.mode = pick(2) ? BlendAdditive : BlendNormal;
+        c.clip = kAll;
+        if (pick(3) == 0) {
+            int x = pick(TW), y = pick(TH);
+            c.clip = Rect(x, y, 1 + pick(TW - x), 1 + pick(TH - y));
+        }
+        c.texLimit = Rect(0, 0, c.texW, c.texH);
+        if (pick(3) == 0) {
+            int x = pick(c.texW), y = pick(c.texH);
+            c.texLimit = Rect(x, y, 1 + pick(c.texW - x), 1 + pick(c.texH - y));
+        }
+        switch (pick(5)) {
+        case 0:
+            break;
+        case 1:
+            std::swap(c.u0, c.u1);
+            break;
+        case 2:
+            std::swap(c.v0, c.v1);
+            break;
+        case 3: {
+            // A cel of a sheet of 2 to 5 columns and rows.
+            int cols = 2 + pick(4), rws = 2 + pick(4), col = pick(cols), row = pick(rws);
+            c.u0 = float(col) / float(cols);
+            c.u1 = float(col + 1) / float(cols);
+            c.v0 = float(row) / float(rws);
+            c.v1 = float(row + 1) / float(rws);
+            break;
+        }
+        default:
+            c.u0 = float(pick(1000)) / 1000.0f - 0.2f;
+            c.u1 = float(pick(1000)) / 1000.0f + 0.2f;
+            c.v0 = float(pick(1000)) / 1000.0f - 0.2f;
+            c.v1 = float(pick(1000)) / 1000.0f + 0.2f;
+            break;
+        }
+        c.nearest = pick(4) == 0;
+        if (pick(4) == 0) {
+            c.tint = Color(pick(256), pick(256), pick(256), pick(256));
+        }
+        MemoryImage tex = CaseTexture(c);
+        std::vector<uint32_t> exact = Draw(c, true, tex, Via::StripTriangles);
+        std::vector<uint32_t> quad = Draw(c, false, tex, Via::StripQuad, &total);
+        if (quad != exact) {
+            ++mismatches;
+            ADD_FAILURE() << "QuadCase{\"Random" << n << "\", " << std::hexfloat << c.cx << "f, "
+                          << c.cy << "f, " << c.halfW << "f, " << c.halfH << "f, 0, "
+                          << (c.mode == BlendAdditive ? "BlendAdditive" : "BlendNormal")
+                          << std::defaultfloat << ", Rect(" << c.clip.x << ", " << c.clip.y << ", "
+                          << c.clip.width << ", " << c.clip.height << "), Rect(" << c.texLimit.x
+                          << ", " << c.texLimit.y << ", " << c.texLimit.width << ", "
+                          << c.texLimit.height << "), " << c.texW << ", " << c.texH
+                          << ", QuadCase::Any, " << std::hexfloat << c.u0 << "f, " << c.v0 << "f, "
+                          << c.u1 << "f, " << c.v1 << "f, " << std::defaultfloat
+                          << (c.nearest ? "true" : "false") << ", false, Color(" << c.tint.red
+                          << ", " << c.tint.green << ", " << c.tint.blue << ", " << c.tint.alpha
+                          << ")},";
+        }
+    }
+    // The sequence reaches both ways of drawing a row.
+    EXPECT_GT(total.oneSpan, 0);
+    EXPECT_GT(total.byTriangles, 0);
+    std::printf("random quads: %lld rows as one span, %lld by triangles\n",
+                static_cast<long long>(total.oneSpan), static_cast<long long>(total.byTriangles));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Quads, RasterizerVectorTest,
@@ -145,7 +335,157 @@ INSTANTIATE_TEST_SUITE_P(
         QuadCase{"OneTexelWide", 40.5f, 30.5f, 10, 20, 0.9f, BlendNormal, kAll, Rect(0, 0, 1, 18),
                  1, 18},
         QuadCase{"OneTexelHigh", 40.5f, 30.5f, 20, 6, -0.6f, BlendAdditive, kAll, Rect(0, 0, 24, 1),
-                 24, 1}),
+                 24, 1},
+        // The quad path: rectangles along the axes, one span per row.
+        // Edges and texel centres exactly on pixel centres (x.5): the fill
+        // rule and the rounding of texel coordinates decide.
+        QuadCase{"AxisHalfPixelEdges", 40.5f, 30.5f, 12, 9, 0, BlendNormal, kAll,
+                 Rect(0, 0, 24, 18), 24, 18, QuadCase::OneSpan},
+        QuadCase{"AxisHalfPixelEdgesNearest", 40.5f, 30.5f, 12, 9, 0, BlendNormal, kAll,
+                 Rect(0, 0, 24, 18), 24, 18, QuadCase::OneSpan, 0, 0, 1, 1, true},
+        // Twice the size: texel coordinates fall on half texels.
+        QuadCase{"AxisMagnifiedNearestHalfTexels", 40.5f, 30.5f, 24, 18, 0, BlendAdditive, kAll,
+                 Rect(0, 0, 24, 18), 24, 18, QuadCase::OneSpan, 0, 0, 1, 1, true},
+        QuadCase{"AxisMagnifiedSmooth", 39.75f, 30.25f, 24, 18, 0, BlendNormal, kAll,
+                 Rect(0, 0, 24, 18), 24, 18, QuadCase::OneSpan},
+        // Whole pixels, whole texels: rows are copied; rows off the texel
+        // grid or past the sampling limits are filtered instead.
+        QuadCase{"AxisWholeColumnsSubPixelRows", 40, 30.3f, 12, 9, 0, BlendNormal, kAll,
+                 Rect(0, 0, 24, 18), 24, 18, QuadCase::OneSpan},
+        QuadCase{"AxisWholePixelsPastRowLimits", 40, 30, 12, 9, 0, BlendNormal, kAll,
+                 Rect(0, 3, 24, 12), 24, 18, QuadCase::OneSpan},
+        QuadCase{"AxisWholePixelsCopied", 40, 30, 12, 9, 0, BlendNormal, kAll, Rect(0, 0, 24, 18),
+                 24, 18, QuadCase::OneSpan},
+        QuadCase{"AxisWholePixelsTinted", 40, 30, 12, 9, 0, BlendNormal, kAll, Rect(0, 0, 24, 18),
+                 24, 18, QuadCase::OneSpan, 0, 0, 1, 1, false, false, Color(200, 120, 60, 180)},
+        QuadCase{"AxisWholePixelsAdditive", 40, 30, 12, 9, 0, BlendAdditive, kAll,
+                 Rect(0, 0, 24, 18), 24, 18, QuadCase::OneSpan},
+        QuadCase{"AxisWholePixelsPastLimits", 40, 30, 12, 9, 0, BlendNormal, kAll,
+                 Rect(3, 2, 15, 12), 24, 18},
+        QuadCase{"AxisWholePixelsPastRightLimit", 40, 30, 12, 9, 0, BlendNormal, kAll,
+                 Rect(0, 0, 20, 18), 24, 18},
+        // Straddling every side of a clip rectangle, and the target's edges.
+        QuadCase{"AxisStraddlingClip", 36.3f, 29.7f, 12, 9, 0, BlendNormal, Rect(30, 25, 13, 8),
+                 Rect(0, 0, 24, 18), 24, 18, QuadCase::OneSpan},
+        QuadCase{"AxisStraddlingClipAdditive", 36.3f, 29.7f, 12, 9, 0, BlendAdditive,
+                 Rect(31, 22, 3, 5), Rect(0, 0, 24, 18), 24, 18, QuadCase::OneSpan},
+        QuadCase{"AxisPastTopLeft", 3.2f, 2.7f, 12, 9, 0, BlendAdditive, kAll, Rect(0, 0, 24, 18),
+                 24, 18, QuadCase::OneSpan},
+        QuadCase{"AxisPastBottomRight", 75.6f, 56.4f, 12, 9, 0, BlendNormal, kAll,
+                 Rect(0, 0, 24, 18), 24, 18, QuadCase::OneSpan},
+        // One pixel: the whole texture shrunk into it, a texel on a pixel,
+        // and a pixel-sized quad off the pixel grid.
+        QuadCase{"OnePixelShrunk", 10.5f, 20.5f, 0.5f, 0.5f, 0, BlendNormal, kAll,
+                 Rect(0, 0, 24, 18), 24, 18, QuadCase::OneSpan},
+        QuadCase{"OnePixelOneTexel", 10.5f, 20.5f, 0.5f, 0.5f, 0, BlendAdditive, kAll,
+                 Rect(2, 2, 1, 1), 5, 5, QuadCase::OneSpan, 0.4f, 0.4f, 0.6f, 0.6f},
+        QuadCase{"OnePixelOffGrid", 10.3f, 20.8f, 0.5f, 0.5f, 0, BlendNormal, kAll,
+                 Rect(0, 0, 24, 18), 24, 18, QuadCase::OneSpan},
+        // Corners given mirrored: the strip's first triangle lies on the right.
+        QuadCase{"AxisCornersMirrored", 40.3f, 30.6f, -12, 9, 0, BlendAdditive, kAll,
+                 Rect(0, 0, 24, 18), 24, 18, QuadCase::OneSpan},
+        QuadCase{"AxisCornersMirroredWholePixels", 40, 30, -12, 9, 0, BlendNormal, kAll,
+                 Rect(0, 0, 24, 18), 24, 18, QuadCase::OneSpan, 1, 0, 0, 1},
+        // Mirrored and flipped texture coordinates.
+        QuadCase{"AxisMirrored", 40.3f, 30.6f, 12, 9, 0, BlendNormal, kAll, Rect(0, 0, 24, 18), 24,
+                 18, QuadCase::OneSpan, 1, 0, 0, 1},
+        QuadCase{"AxisFlippedAdditive", 40.3f, 30.6f, 12, 9, 0, BlendAdditive, kAll,
+                 Rect(0, 0, 24, 18), 24, 18, QuadCase::OneSpan, 0, 1, 1, 0},
+        QuadCase{"AxisMirroredFlippedNearest", 40.5f, 30.5f, 12, 9, 0, BlendNormal, kAll,
+                 Rect(0, 0, 24, 18), 24, 18, QuadCase::OneSpan, 1, 1, 0, 0, true},
+        QuadCase{"AxisMirroredWholePixels", 40, 30, 12, 9, 0, BlendNormal, kAll, Rect(0, 0, 24, 18),
+                 24, 18, QuadCase::OneSpan, 1, 0, 0, 1},
+        // A cel of a sheet: part of the texture, scaled.
+        QuadCase{"AxisCel", 41.1f, 29.4f, 15, 11, 0, BlendNormal, kAll, Rect(6, 9, 6, 9), 24, 18,
+                 QuadCase::Any, 0.25f, 0.5f, 0.5f, 1},
+        // Tinted, normal and additive.
+        QuadCase{"AxisTinted", 40.3f, 30.6f, 12, 9, 0, BlendNormal, kAll, Rect(0, 0, 24, 18), 24,
+                 18, QuadCase::OneSpan, 0, 0, 1, 1, false, false, Color(200, 120, 60, 180)},
+        QuadCase{"AxisTintedAdditive", 40.3f, 30.6f, 12, 9, 0, BlendAdditive, kAll,
+                 Rect(0, 0, 24, 18), 24, 18, QuadCase::OneSpan, 0, 0, 1, 1, false, false,
+                 Color(90, 255, 30, 200)},
+        // Shrunk along one axis by a ratio that does not step by whole units.
+        QuadCase{"AxisShrunkUneven", 40.3f, 30.6f, 7.7f, 9, 0, BlendNormal, kAll,
+                 Rect(0, 0, 24, 18), 24, 18},
+        // Found by the random quads: the two triangles' v planes differ by a
+        // rounding and put a row on different texels, so that row must be
+        // drawn by the triangles.
+        QuadCase{"AxisTrianglesDisagreeOnRow", 0x1.3e44p+5f, 0x1.200014p+4f, 17.5f, 15, 0,
+                 BlendNormal, kAll, Rect(0, 0, 2, 12), 2, 12, QuadCase::Any, 0, 0, 1, 1, true},
+        // Not for the quad path: a shared edge whose differences are exact
+        // but whose product is not (corners of very different sizes).
+        QuadCase{"AxisInexactSharedEdge",
+                 0,
+                 0,
+                 0,
+                 0,
+                 0,
+                 BlendNormal,
+                 kAll,
+                 Rect(0, 0, 24, 18),
+                 24,
+                 18,
+                 QuadCase::Triangles,
+                 0,
+                 0,
+                 1,
+                 1,
+                 false,
+                 false,
+                 Color::White,
+                 0,
+                 false,
+                 1.0000001e-7f,
+                 3.0000001e-7f,
+                 50.5f,
+                 30.5f},
+        // Not for the quad path: wrapped texture coordinates, texture turned
+        // on the quad, and quads nearly but not exactly along the axes.
+        QuadCase{"AxisWrapped", 40.3f, 30.6f, 12, 9, 0, BlendNormal, kAll, Rect(0, 0, 24, 18), 24,
+                 18, QuadCase::Triangles, -0.5f, 0, 1.5f, 2, false, true},
+        QuadCase{"AxisTextureTurned",
+                 40.3f,
+                 30.6f,
+                 12,
+                 9,
+                 0,
+                 BlendNormal,
+                 kAll,
+                 Rect(0, 0, 24, 18),
+                 24,
+                 18,
+                 QuadCase::Triangles,
+                 0,
+                 0,
+                 1,
+                 1,
+                 false,
+                 false,
+                 Color::White,
+                 0,
+                 true},
+        QuadCase{"NearlyAxisTurned", 40.3f, 30.6f, 12, 9, 1e-5f, BlendNormal, kAll,
+                 Rect(0, 0, 24, 18), 24, 18, QuadCase::Triangles},
+        QuadCase{"NearlyAxisOneCorner",
+                 40.5f,
+                 30.5f,
+                 12,
+                 9,
+                 0,
+                 BlendAdditive,
+                 kAll,
+                 Rect(0, 0, 24, 18),
+                 24,
+                 18,
+                 QuadCase::Triangles,
+                 0,
+                 0,
+                 1,
+                 1,
+                 false,
+                 false,
+                 Color::White,
+                 1.0f / 16}),
     [](const ::testing::TestParamInfo<QuadCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -328,6 +328,99 @@ TEST_F(Screen3D, QuadsStayInsideTheClipAndSurviveTheEyePlane) {
     }
 }
 
+// Strips whose triangle pairs are drawn as quads (a rectangle along the axes
+// as one span per row) give the pixels of their triangles drawn one strip of
+// one triangle at a time, which never pairs them.
+TEST_F(Screen3D, StripQuadsGiveThePixelsOfTheirTrianglesOneByOne) {
+    MemoryImage sprite = SoftSprite(16, 12);
+    MemoryImage white = FromPixels(1, 1, {0xFFFFFFFF});
+    struct Case {
+        const char* name;
+        float x, y, w, h; // screen rectangle of the first quad
+        float z;          // depth of every corner
+        int mode;
+        bool smooth;
+        bool mirrored;                     // texture coordinates run right to left
+        bool perspective;                  // under the perspective camera
+        int triangles;                     // strip length: 2 (one quad) to 4 (two quads)
+        bool occluded = false;             // a nearer quad drawn first hides part of it
+        uint32_t colour0 = 0, colour1 = 0; // vertex colours of the first two vertices
+    };
+    const Case cases[] = {
+        {"SubPixel", 10.3f, 7.6f, 16, 12, 1, BlendNormal, true, false, false, 2},
+        {"SubPixelAdditive", 10.3f, 7.6f, 16, 12, 1, BlendAdditive, true, false, false, 2},
+        {"WholePixels", 10, 7, 16, 12, 1, BlendNormal, true, false, false, 2},
+        {"ScaledNearest", 3.5f, 2.5f, 40, 30, 1, BlendNormal, false, true, false, 2},
+        {"PastTheEdges", -6.2f, 40.1f, 30, 20, 1, BlendAdditive, true, false, false, 2},
+        {"Tinted", 10.3f, 7.6f, 16, 12, 1, BlendNormal, true, false, false, 2, false, 0x80FF8040,
+         0x80FF8040},
+        // Differently coloured triangles: not one quad.
+        {"TwoColours", 10.3f, 7.6f, 16, 12, 1, BlendNormal, true, false, false, 2, false,
+         0xFFFF0000, 0xFF00FF00},
+        // Nearer than the cleared depth: the depth buffer is needed.
+        {"DepthTested", 10.3f, 7.6f, 16, 12, 0.5f, BlendNormal, true, false, false, 2, true},
+        {"Perspective", 10.3f, 7.6f, 16, 12, 0.5f, BlendNormal, true, false, true, 2},
+        {"TwoQuads", 10.3f, 7.6f, 16, 12, 1, BlendAdditive, true, false, false, 4},
+        {"OddStrip", 10.3f, 7.6f, 16, 12, 1, BlendNormal, true, true, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Vertices of the strip: bottom-left, top-left, bottom-right,
+        // top-right, then the next quad to the right.
+        Vertex3D v[6];
+        for (int i = 0; i < 6; ++i) {
+            const int column = i / 2;
+            const bool top = i % 2 == 1;
+            v[i].x = c.x + c.w * float(column);
+            v[i].y = -(top ? c.y : c.y + c.h);
+            v[i].z = c.z;
+            const float u = float(column % 2);
+            v[i].u = c.mirrored ? 1 - u : u;
+            v[i].v = top ? 0 : 1;
+        }
+        v[0].color = c.colour0;
+        v[1].color = c.colour1;
+        auto draw = [&](bool oneByOne) {
+            FillPattern(Screen());
+            Graphics g(Screen());
+            g.SetSmoothTransforms(c.smooth);
+            g.SetBlendMode(c.mode);
+            g.Begin3D(c.perspective ? Matrices3D::PerspectiveCamera(W, H)
+                                    : Matrices3D::Screen(W, H));
+            if (c.occluded) {
+                // One triangle at a time, so that it is drawn the same way
+                // in both.
+                Vertex3D o[4];
+                for (int i = 0; i < 4; ++i) {
+                    o[i] = v[i];
+                    o[i].x = c.x + 4 + (i / 2) * 8.0f;
+                    o[i].y = -(c.y + 3 + (i % 2 == 1 ? 0.0f : 6.0f));
+                    o[i].z = 0.25f;
+                    o[i].color = 0;
+                }
+                g.PutStrip3D(&white, o, 1);
+                g.PutStrip3D(&white, o + 1, 1);
+            }
+            if (oneByOne) {
+                for (int t = 0; t < c.triangles; ++t) {
+                    g.PutStrip3D(&sprite, v + t, 1);
+                }
+            } else {
+                g.PutStrip3D(&sprite, v, c.triangles);
+            }
+            g.End3D();
+            return Snapshot(Screen());
+        };
+        std::vector<uint32_t> exact = draw(true);
+        std::vector<uint32_t> quads = draw(false);
+        FillPattern(Screen());
+        EXPECT_NE(exact, Snapshot(Screen())) << "the case draws nothing";
+        for (int i = 0; i < W * H; ++i) {
+            ASSERT_EQ(quads[size_t(i)], exact[size_t(i)]) << "pixel " << i % W << "," << i / W;
+        }
+    }
+}
+
 class RecordingTarget : public PresentTarget {
 public:
     bool Present(const uint32_t* pixels, int width, int height, int pitch,
