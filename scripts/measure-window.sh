@@ -8,12 +8,17 @@
 # (runtime folder too, so other running copies do not count) in that folder and the dummy audio driver, waits SETTLE_SECONDS
 # (default 15) for the menus to come up, then reads the process's CPU time
 # from /proc over IDLE_SECONDS (default 30). Prints idle CPU in percent of one
-# core and the peak resident memory (VmHWM). TOVO_PRESENT is passed through;
+# core, the same per thread (main, the SDL audio thread, the cursor thread and
+# the rest together: the music feeder after loading) and the peak resident
+# memory (VmHWM). TOVO_PRESENT is passed through;
 # DEMO=DIR takes the game folder from DIR instead of BUILD_DIR/demo.
 # With TOVO_SESSION=autoplay, it plays the whole game with the autoplay player
 # (TOVO_AUTOPLAY=1) instead and prints the session's peak memory; with
 # TOVO_SESSION=script, it clicks about the screens with xdotool before the
-# idle measurement.
+# idle measurement; with TOVO_SESSION=menu, once the settle time has passed
+# (let it cover the splashes: 15 s), it clicks "Click to start", gives the
+# first player a name and measures at the main menu; with TOVO_SESSION=map,
+# it goes on to the map (nothing moves on either once they have come in).
 set -euo pipefail
 build=${1:?usage: measure-window.sh BUILD_DIR [IDLE_SECONDS] [SETTLE_SECONDS]}
 idle=${2:-30}
@@ -38,6 +43,12 @@ pids+=($!)
 for _ in $(seq 50); do [ -e /tmp/.X11-unix/X${display#:} ] && break; sleep 0.1; done
 DISPLAY=$display openbox >/dev/null 2>&1 &
 pids+=($!)
+# Wait until the window manager runs: a window mapped while it is still
+# starting may never be mapped, and SDL then waits for it for ever.
+for _ in $(seq 50); do
+    DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+done
 cp -r "${DEMO:-$build/demo}" "$tmp/game"
 mkdir -p "$tmp/home" "$tmp/config" "$tmp/data" "$tmp/cache" "$tmp/run"
 chmod 700 "$tmp/run"
@@ -72,10 +83,54 @@ if [ "${TOVO_SESSION:-}" = script ] && [ -n "$wid" ]; then
     done
     sleep 5
 fi
+if [ "${TOVO_SESSION:-}" = menu ] || [ "${TOVO_SESSION:-}" = map ] && [ -n "$wid" ]; then
+    # The pointer to the logical point (x, y) of the 800 x 600 screen, which
+    # the window shows letterboxed.
+    point() {
+        eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$wid")"
+        read -r cx cy < <(awk -v w="$WIDTH" -v h="$HEIGHT" -v x="$X" -v y="$Y" -v lx="$1" -v ly="$2" 'BEGIN {
+            s = w / 800 < h / 600 ? w / 800 : h / 600
+            printf "%d %d\n", x + (w - 800 * s) / 2 + lx * s, y + (h - 600 * s) / 2 + ly * s }')
+        DISPLAY=$display xdotool mousemove "$cx" "$cy"
+    }
+    click() {
+        point "$1" "$2"
+        sleep 0.4
+        DISPLAY=$display xdotool click 1
+    }
+    click 400 496 # "Click to start"
+    sleep 3
+    DISPLAY=$display xdotool type --delay 100 Ann
+    DISPLAY=$display xdotool key Return
+    sleep 3
+    if [ "$TOVO_SESSION" = map ]; then
+        click 400 226 # "Play"
+        sleep 1
+    fi
+    # The pointer off the buttons, then time for the screen to come in.
+    point 795 595
+    sleep 8
+fi
 ticks=$(getconf CLK_TCK)
 cpu() { awk '{print $14 + $15}' /proc/$game/stat; }
-c0=$(cpu); t0=$(date +%s.%N)
+# "name ticks" per thread; the main thread is the one whose id is the pid.
+threads() {
+    for t in /proc/$game/task/*; do
+        name=$(cat "$t/comm")
+        [ "${t##*/}" = "$game" ] && name=main
+        case $name in main|SDLAudio*|tovo-cursor|tovo-loading) ;; *) name=other ;; esac
+        echo "$name $(awk '{print $14 + $15}' "$t/stat")"
+    done
+}
+c0=$(cpu); t0=$(date +%s.%N); threads >"$tmp/threads0"
 sleep "$idle"
-c1=$(cpu); t1=$(date +%s.%N)
+c1=$(cpu); t1=$(date +%s.%N); threads >"$tmp/threads1"
 echo "idle CPU over $(printf %.1f "$(echo "$t1 - $t0" | bc)") s: $(echo "scale=3; 100 * ($c1 - $c0) / $ticks / ($t1 - $t0)" | bc) % of a core"
+awk -v ticks="$ticks" -v secs="$(echo "$t1 - $t0" | bc)" '
+    NR == FNR { before[$1] += $2; next } { after[$1] += $2 }
+    END {
+        line = "  per thread:"
+        for (n in after) line = line sprintf(" %s %.2f %%", n, 100 * (after[n] - before[n]) / ticks / secs)
+        print line
+    }' "$tmp/threads0" "$tmp/threads1"
 grep -E "VmHWM|VmRSS" /proc/$game/status

@@ -7,12 +7,13 @@ namespace Tovo {
 
 void AppImageHost::ImageCreated(MemoryImage* image) {
     std::lock_guard<std::mutex> guard(lock_);
-    images_.insert(image);
+    images_[image] = ++lastSerial_;
 }
 
 void AppImageHost::ImageDestroyed(MemoryImage* image) {
     std::lock_guard<std::mutex> guard(lock_);
     images_.erase(image);
+    freed_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 const NativeDisplay* AppImageHost::HostDisplay() {
@@ -30,13 +31,24 @@ bool AppImageHost::DisplayIs3D() {
 // so every image handed out is alive while it is used.
 void AppImageHost::ForEachImage(const std::function<void(MemoryImage*)>& f) {
     std::lock_guard<std::mutex> guard(lock_);
-    for (MemoryImage* image : images_)
-        f(image);
+    for (const auto& entry : images_)
+        f(const_cast<MemoryImage*>(entry.first));
 }
 
 size_t AppImageHost::LiveImageCount() {
     std::lock_guard<std::mutex> guard(lock_);
     return images_.size();
+}
+
+uint64_t AppImageHost::SerialOf(const MemoryImage* image) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const auto found = images_.find(image);
+    return found != images_.end() ? found->second : 0;
+}
+
+uint64_t AppImageHost::LastSerial() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return lastSerial_;
 }
 
 } // namespace Tovo

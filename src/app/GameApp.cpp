@@ -1,6 +1,7 @@
 #include "app/GameApp.h"
 
 #include "app/ResourceIds.h"
+#include "app/Timings.h"
 #include "audio/MusicInterface.h"
 #include "gameplay/CGame.h"
 #include "gameplay/CGameBonus.h"
@@ -157,11 +158,13 @@ void GameApp::StartUp() {
         ShowFatalError(resourceManager->ErrorText());
         ExitNow(0);
     }
+    NoteTiming("player files read, display mode set, manifest read");
     if (!resourceManager->LoadGroup("Loading") || !BindLoadingGroupIds(*resourceManager)) {
         loadingFailed = true;
         ShowFatalError(resourceManager->ErrorText());
         ExitNow(0);
     }
+    NoteTiming("resource group Loading loaded");
     fade->StartFadingIn(SCREEN_LOADING);
     ShowScreen(SCREEN_LOADING, -1, 0);
     sharedCamera = Matrices3D::PerspectiveCamera(width, height);
@@ -221,6 +224,17 @@ void GameApp::ShowLoadingProgress(float value) {
     // single float the main thread reads when drawing.
     if (sObjProgress* bar = TheSceneArchive().ProgressBar())
         bar->SetValue(std::clamp(value, 0.0f, 1.0f));
+}
+
+void GameApp::TickWidgets() {
+    TovoAppBase::TickWidgets();
+    // For measuring: the moment a screen change's fade has brightened again.
+    if (TimingsEnabled() && fade) {
+        const bool finished = CFade::IsFinishedNow();
+        if (finished && !fadeWasFinished)
+            NoteTiming("fade finished");
+        fadeWasFinished = finished;
+    }
 }
 
 void GameApp::OnLoadingFinished() {
@@ -310,12 +324,19 @@ void GameApp::ShowScreen(int type, int removeType, int param) {
         currentLevel = player->episode;
     }
     if (!screens[type]) {
+        const double started = TimingsEnabled() ? MsSinceProcessStart() : 0.0;
         int createdType = type;
         Widget* screen = CreateScreen(type, param, &createdType);
         if (screen && createdType >= 0 && createdType < kScreenSlots && !screens[createdType])
             AttachScreen(createdType, screen);
         else
             delete screen;
+        if (TimingsEnabled()) {
+            char text[80];
+            std::snprintf(text, sizeof text, "screen %d made in %.1f ms", createdType,
+                          MsSinceProcessStart() - started);
+            NoteTiming(text);
+        }
     }
     if (fade)
         widgetManager->MoveToFront(fade);

@@ -40,6 +40,7 @@ public:
     void StartUp() override;
     void LoadingTask() override;
     void OnLoadingFinished() override;
+    void TickWidgets() override;
     void OnFocusGained() override;
     void OnFocusLost() override;
 
@@ -99,6 +100,9 @@ protected:
     Widget* CreateLevel();
     // Sets the loading screen's bar (loading thread).
     void ShowLoadingProgress(float value);
+
+    // TOVO_TIMINGS: the application's fade was finished after the last update.
+    bool fadeWasFinished = false;
 };
 
 // The game's pointer to its application (set at the start of StartUp).

@@ -1,6 +1,7 @@
 #include "app/TovoAppBase.h"
 
 #include "app/AppImageHost.h"
+#include "app/Timings.h"
 #include "app/WindowPresentTarget.h"
 #include "audio/AudioSystem.h"
 #include "audio/MusicInterface.h"
@@ -25,6 +26,8 @@
 #include "widgets/Dialog.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +82,7 @@ TovoAppBase::TovoAppBase() {
 
     imageHost = std::make_unique<AppImageHost>(this);
     SetImageHost(imageHost.get());
+    SetImageSerialSource(imageHost.get());
     // Bitmap fonts share their glyph images through the application's registry
     // and show descriptor errors to the user.
     SetFontServices({[this](const std::string& path, bool& isNew) {
@@ -163,6 +167,8 @@ TovoAppBase::~TovoAppBase() {
     instanceLock.reset();
     SetFontServices({});
     SetImageHost(nullptr);
+    if (GetImageSerialSource() == imageHost.get())
+        SetImageSerialSource(nullptr);
     imageHost.reset();
     if (gAppBase == this)
         gAppBase = nullptr;
@@ -282,7 +288,7 @@ bool TovoAppBase::PaceFrame(bool mayBlock) {
                 if (!mayBlock)
                     return false;
                 ++sleepCount;
-                clock.SleepMs(static_cast<uint32_t>(ms));
+                SleepUntilNextUpdate(clock, static_cast<uint32_t>(ms));
                 slept = static_cast<uint32_t>(ms);
             }
         }
@@ -303,6 +309,16 @@ bool TovoAppBase::PaceFrame(bool mayBlock) {
     return true;
 }
 
+// In a window the wait for the next update is a wait on the window's
+// connection: input that arrives meanwhile ends it at once (the loop then
+// pumps and goes back to waiting out the rest), and a wait that saw nothing
+// arrive spares the next pump its system calls. Otherwise a plain sleep.
+void TovoAppBase::SleepUntilNextUpdate(Clock& clock, uint32_t ms) {
+    if (!clock.IsVirtual() && mainWindow && !hidden && mainWindow->WaitForEvents(ms))
+        return;
+    clock.SleepMs(ms);
+}
+
 bool TovoAppBase::TryTick() {
     if (screensaverSuspended)
         return false;
@@ -310,6 +326,7 @@ bool TovoAppBase::TryTick() {
         loadingFinishedHandled = true;
         yieldToLoader = false;
         OnLoadingFinished();
+        NoteTiming("loading finished handled");
     }
     TickWidgets();
     AfterDemoUpdate();
@@ -391,7 +408,10 @@ bool TovoAppBase::RenderFrame() {
         rendering = false;
     }
     const uint32_t now = clock.NowMs();
-    if ((!drawn && static_cast<uint32_t>(now - lastPresentTime) < 1000 && !cursorImageChanged) ||
+    // A software cursor position that waits for a present counts as drawn: a
+    // screen at rest is not drawn again, so nothing else would present it.
+    if ((!drawn && static_cast<uint32_t>(now - lastPresentTime) < 1000 && !cursorImageChanged &&
+         !cursorPositionPending) ||
         ClockDiff(now, nextPresentTime) < 0) {
         updatedSinceRender = false;
         renderSkipped = true;
@@ -409,7 +429,14 @@ bool TovoAppBase::RenderFrame() {
     }
     const uint32_t presentStart = clock.NowMs();
     lastPresentTime = presentStart;
+    // Cleared before the present: a position recorded while it runs waits
+    // for the next one.
+    cursorPositionPending = false;
     PresentScreen(nullptr);
+    if (drawn && !firstFrameNoted) {
+        firstFrameNoted = true;
+        NoteTiming("first drawn frame presented");
+    }
     AccumulateElapsed();
     const uint32_t end = clock.NowMs();
     presentTime = static_cast<int>(static_cast<uint32_t>(end - presentStart));
@@ -433,6 +460,8 @@ void TovoAppBase::PresentScreen(const Rect* area) {
     ++presentCount;
     if (display->Present(area)) {
         displayLost = false;
+        if (presentCount == 1)
+            NoteTiming("first present (window contents)");
         return;
     }
     displayLost = true;
@@ -510,6 +539,7 @@ void TovoAppBase::Run() {
         StartLoadingThread();
     if (mainWindow)
         mainWindow->Show(!linkPending);
+    NoteTiming("window shown");
 
     const uint32_t now = TickCount();
     startClock = now;
@@ -605,6 +635,7 @@ void TovoAppBase::StartUp() {
         forcedFullScreen = true;
     }
     CreateMainWindow();
+    NoteTiming("main window made");
 
     if (!soundManager) {
         SoundManagerOptions options;
@@ -614,6 +645,7 @@ void TovoAppBase::StartUp() {
         SetSoundLevel(soundLevel);
         musicPlayer = CreateMusicPlayer(nullptr);
         SetMusicLevel(musicLevel);
+        NoteTiming("sound manager and music player made");
     }
 
     if (screensaverMode)
@@ -638,12 +670,15 @@ void TovoAppBase::StartLoadingThread() {
 }
 
 void TovoAppBase::LoadingThreadMain() {
+    pthread_setname_np(pthread_self(), "tovo-loading");
+    NoteTiming("loading thread started");
     LoadingTask();
     char line[64];
     std::snprintf(line, sizeof line, "Resource Loading Time: %u\r\n",
                   static_cast<unsigned>(TickCount() - resourceLoadStart));
     if (!headless)
         DebugOutput(line);
+    NoteTiming("loading thread finished");
     loadingThreadDone = true;
 }
 
@@ -666,19 +701,27 @@ double TovoAppBase::GetLoadingProgress() {
 // ---- Cursor thread -----------------------------------------------------------------
 
 void TovoAppBase::WakeCursorThread() {
-    { std::lock_guard<std::mutex> guard(cursorWakeLock); }
+    {
+        std::lock_guard<std::mutex> guard(cursorWakeLock);
+        cursorPointerMoved = true;
+    }
     cursorWake.notify_all();
 }
 
-// Follows the pointer every 10 ms while a software cursor is shown. With the
-// system cursor there is nothing to draw between frames, so the thread sleeps
-// until woken instead of waking the process 100 times a second.
+// Follows the pointer while a software cursor is shown. The pointer position
+// it reads is the one the main thread last took from the system's queue, so
+// it only changes when the main thread has seen the pointer move: the thread
+// sleeps until then (the window procedure wakes it on every pointer record)
+// and looks again at most every 10 ms while the pointer keeps moving. A
+// pointer at rest and the system cursor cost no wake-ups.
 void TovoAppBase::CursorThreadMain() {
+    pthread_setname_np(pthread_self(), "tovo-cursor");
     while (!quitRequested) {
         {
             std::unique_lock<std::mutex> guard(cursorWakeLock);
-            cursorWake.wait_for(guard, std::chrono::seconds(1),
-                                [this] { return softwareCursorShown || quitRequested; });
+            cursorWake.wait(guard, [this] {
+                return (cursorPointerMoved && softwareCursorShown) || quitRequested;
+            });
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (quitRequested)
@@ -687,8 +730,14 @@ void TovoAppBase::CursorThreadMain() {
             continue;
         PlatformWindow* window = mainWindow.get();
         SoftwareDisplay* d = display;
+        // Before the first frame there is nothing to draw the cursor on:
+        // keep the request and look again after the next 10 ms.
         if (!window || !d || renderCount == 0 || !d->IsInitialised())
             continue;
+        {
+            std::lock_guard<std::mutex> guard(cursorWakeLock);
+            cursorPointerMoved = false;
+        }
         int x = 0;
         int y = 0;
         if (!window->PointerPosition(&x, &y))
@@ -710,10 +759,12 @@ void TovoAppBase::MoveSoftwareCursor(const Point& p) {
     // present that follows the paint.
     std::unique_lock<std::mutex> painting(paintLock, std::try_to_lock);
     const uint32_t sinceNext = TickCount() - nextPresentTime.load();
-    if (painting.owns_lock() && static_cast<int32_t>(sinceNext) > d->RefreshIntervalMs() + 5)
+    if (painting.owns_lock() && static_cast<int32_t>(sinceNext) > d->RefreshIntervalMs() + 5) {
         d->DrawCursorAt(p);
-    else
+    } else {
         d->SetCursorPosition(p);
+        cursorPositionPending = true;
+    }
 }
 
 Point TovoAppBase::MapPointerToLogical(int x, int y) const {

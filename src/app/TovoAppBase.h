@@ -22,6 +22,7 @@
 namespace Tovo {
 
 class AppImageHost;
+class Clock;
 class DemoPlayer;
 class DemoRecorder;
 class Dialog;
@@ -357,12 +358,16 @@ public:
     std::atomic<int> renderCount{0};
     int sleepCount = 0;
     int presentCount = 0;
+    bool firstFrameNoted = false; // TOVO_TIMINGS
     int renderTime = 0;
     int presentTime = 0;
     uint32_t lastPresentTime = 0;
     // Read by the cursor thread.
     std::atomic<uint32_t> nextPresentTime{0};
     std::atomic<bool> cursorImageChanged{false};
+    // The cursor thread recorded a software cursor position for the next
+    // present instead of drawing it.
+    std::atomic<bool> cursorPositionPending{false};
     uint32_t startClock = 0;
     uint32_t startTick = 0;
     uint32_t lastInputTime = 0;
@@ -491,6 +496,7 @@ public:
 
 protected:
     void CursorThreadMain();
+    void SleepUntilNextUpdate(Clock& clock, uint32_t ms);
     void LoadingThreadMain();
     void ScreensaverIdleCheck();
     void RecoverLostDisplay();
@@ -532,6 +538,9 @@ protected:
     // Wakes the cursor thread when a software cursor appears or the program quits.
     std::mutex cursorWakeLock;
     std::condition_variable cursorWake;
+    // The pointer may have moved since the cursor thread last looked (under
+    // cursorWakeLock).
+    bool cursorPointerMoved = false;
     void WakeCursorThread();
     std::mutex fallbackLock;
     // Held by the main thread while it paints into the screen image; the

@@ -4,6 +4,7 @@
 // instance.
 #include "app/TovoAppBase.h"
 
+#include "app/Timings.h"
 #include "app/WindowPresentTarget.h"
 #include "audio/SoundManager.h"
 #include "graphics/MemoryImage.h"
@@ -312,7 +313,9 @@ intptr_t TovoAppBase::WindowProc(WindowHandle window, uint32_t message, uintptr_
         windowDisabled = wParam == 0;
         return 0;
     case WM_PAINT:
-        if (initialised && !hidden && running)
+        // Before the first frame is drawn the screen image holds nothing to
+        // show; the first render, which follows at once, presents it.
+        if (initialised && !hidden && running && renderCount > 0)
             PresentScreen(nullptr);
         return 0;
     case WM_QUERYOPEN:
@@ -354,6 +357,10 @@ intptr_t TovoAppBase::WindowProc(WindowHandle window, uint32_t message, uintptr_
         DefaultWindowProc(window, message, wParam, lParam);
         return 0;
     }
+
+    // The pointer moved: the software cursor follows it between frames.
+    if (message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP && softwareCursorShown)
+        WakeCursorThread();
 
     // A demo played back is the only source of input; the window may only be
     // closed.
@@ -597,6 +604,8 @@ void TovoAppBase::HandleMouseRecord(const InputRecord& record) {
         ApplyCursor();
     }
     const auto press = [&](uint32_t bit, int code) {
+        if (TimingsEnabled())
+            NoteTiming("pointer pressed");
         captureButtons |= bit;
         SetMouseCapture(true);
         widgetManager->PointerPressed(x, y, code);

@@ -1,5 +1,6 @@
 // Entry point: makes the one game application, runs it and deletes it.
 #include "app/GameApp.h"
+#include "app/Timings.h"
 #include "app/Version.h"
 #include "autoplay/AutoplayApp.h"
 
@@ -47,11 +48,14 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    Tovo::NoteTiming("main entered");
     Tovo::SetProcessCommandLine(argc, argv);
     if (Tovo::AutoplayRequested())
         return Tovo::RunAutoplaySession();
     auto* app = new Tovo::GameApp();
+    Tovo::NoteTiming("application made (scene archive open)");
     app->StartUp();
+    Tovo::NoteTiming("start-up done");
     app->Run();
     delete app;
     return Tovo::ProcessExitCode();

@@ -2,9 +2,15 @@
 
 #include "platform/Cp1251.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -34,6 +40,87 @@ std::string NameKey(std::string_view name) {
     if (HasHighBytes(name) && IsUtf8Text(name))
         return Cp1251Lower(Utf8ToCp1251(name));
     return Cp1251Lower(name);
+}
+
+// The names of a folder by NameKey, kept while the folder does not change.
+// A name looked up without regard to case is often missing (the image loader
+// tries every extension and two alpha names per picture), and each miss
+// would read the whole folder again; start-up and loading read the same few
+// folders hundreds of times.
+class FolderNames {
+public:
+    // The name in `dir` whose NameKey is `key` (the first in the folder's
+    // order, as a scan finds it); false when there is none or the folder
+    // cannot be read.
+    bool Find(const fs::path& dir, const std::string& key, std::string& name) {
+        struct stat st {};
+        const std::string dirText = dir.string();
+        const bool known = ::stat(dirText.c_str(), &st) == 0;
+        std::lock_guard<std::mutex> guard(lock_);
+        auto it = folders_.find(dirText);
+        if (!known || it == folders_.end() || !it->second.Valid(st)) {
+            Listing listing;
+            if (known)
+                listing.Fill(dir, st);
+            if (!known || !listing.readable) {
+                if (it != folders_.end())
+                    folders_.erase(it);
+                return false;
+            }
+            if (folders_.size() > 256)
+                folders_.clear();
+            it = folders_.insert_or_assign(dirText, std::move(listing)).first;
+        }
+        const auto found = it->second.names.find(key);
+        if (found == it->second.names.end())
+            return false;
+        name = found->second;
+        return true;
+    }
+
+private:
+    struct Listing {
+        dev_t device = 0;
+        ino_t inode = 0;
+        struct timespec modified {};
+        bool trusted = false;
+        bool readable = false;
+        std::unordered_map<std::string, std::string> names;
+
+        void Fill(const fs::path& dir, const struct stat& st) {
+            device = st.st_dev;
+            inode = st.st_ino;
+            modified = st.st_mtim;
+            std::error_code ec;
+            fs::directory_iterator it(dir, ec);
+            if (ec)
+                return;
+            readable = true;
+            for (const fs::directory_entry& entry : it) {
+                std::string candidate = entry.path().filename().string();
+                names.emplace(NameKey(candidate), std::move(candidate));
+            }
+            // A folder changed within the last second may change again
+            // within the resolution of its time stamp: its listing serves
+            // this look-up only.
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            const auto stamp =
+                std::chrono::seconds(modified.tv_sec) + std::chrono::nanoseconds(modified.tv_nsec);
+            trusted = now - stamp > std::chrono::seconds(1);
+        }
+        bool Valid(const struct stat& st) const {
+            return trusted && st.st_dev == device && st.st_ino == inode &&
+                   st.st_mtim.tv_sec == modified.tv_sec && st.st_mtim.tv_nsec == modified.tv_nsec;
+        }
+    };
+
+    std::mutex lock_;
+    std::unordered_map<std::string, Listing> folders_;
+};
+
+FolderNames& TheFolderNames() {
+    static FolderNames names;
+    return names;
 }
 
 } // namespace
@@ -116,22 +203,11 @@ fs::path ResolvePathCaseInsensitive(std::string_view path) {
                 continue;
             }
         }
-        const std::string key = NameKey(name);
         const fs::path dir = resolved.empty() ? fs::path(".") : resolved;
-        bool found = false;
-        fs::directory_iterator it(dir, ec);
-        if (!ec) {
-            for (const fs::directory_entry& entry : it) {
-                const std::string candidate = entry.path().filename().string();
-                if (NameKey(candidate) == key) {
-                    resolved /= candidate;
-                    found = true;
-                    break;
-                }
-            }
-        }
-        if (!found)
+        std::string candidate;
+        if (!TheFolderNames().Find(dir, NameKey(name), candidate))
             return normal;
+        resolved /= candidate;
     }
     return resolved;
 }

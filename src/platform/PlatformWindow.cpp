@@ -4,6 +4,8 @@
 #include "platform/VirtualKeys.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <array>
@@ -132,6 +134,18 @@ std::string gVideoError;
 
 } // namespace
 
+namespace {
+
+// What the window needs of Xlib to wait on SDL's connection to the X server.
+struct X11Connection {
+    void* library = nullptr;
+    void* display = nullptr;
+    int (*eventsQueued)(void*, int) = nullptr;
+    int fd = -1;
+};
+
+} // namespace
+
 struct PlatformWindow::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -150,7 +164,44 @@ struct PlatformWindow::Impl {
     bool cursorHidden = false;
     bool capture = false;
     uint32_t windowId = 0;
+
+    // The X11 connection, for waiting on it (none on other systems).
+    X11Connection x11;
+    // The last wait saw nothing arrive, and nothing was read since.
+    bool quiet = false;
+    uint32_t lastRealPump = 0;
 };
+
+namespace {
+
+// Looks up the Xlib functions of the connection SDL opened; SDL loads Xlib
+// at run time, so the program does not link it.
+void OpenX11Connection(SDL_Window* window, X11Connection& x) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    void* library = SDL_LoadObject("libX11.so.6");
+    if (!library)
+        return;
+    auto queued = reinterpret_cast<int (*)(void*, int)>(SDL_LoadFunction(library, "XEventsQueued"));
+    auto number = reinterpret_cast<int (*)(void*)>(SDL_LoadFunction(library, "XConnectionNumber"));
+    void* display = info.info.x11.display;
+    if (!queued || !number || !display) {
+        SDL_UnloadObject(library);
+        return;
+    }
+    x.library = library;
+    x.display = display;
+    x.eventsQueued = queued;
+    x.fd = number(display);
+#else
+    (void)x;
+#endif
+}
+
+} // namespace
 
 bool PlatformWindow::InitVideo(std::string* error) {
     std::call_once(gVideoOnce, [] {
@@ -206,6 +257,7 @@ std::unique_ptr<PlatformWindow> PlatformWindow::Create(const Options& options, s
         return nullptr;
     }
     self->impl_->windowId = SDL_GetWindowID(self->impl_->window);
+    OpenX11Connection(self->impl_->window, self->impl_->x11);
     if (!self->CreateRenderer(options.width, options.height)) {
         if (error)
             *error = SDL_GetError();
@@ -244,6 +296,8 @@ PlatformWindow::~PlatformWindow() {
     DestroyRenderer();
     if (impl_->window)
         SDL_DestroyWindow(impl_->window);
+    if (impl_->x11.library)
+        SDL_UnloadObject(impl_->x11.library);
 }
 
 bool PlatformWindow::CreateRenderer(int width, int height) {
@@ -338,7 +392,36 @@ void PlatformWindow::EmitText(const MessageSink& sink, const char* utf8) {
         sink(kMainWindow, alt ? WM_SYSCHAR : WM_CHAR, static_cast<uint8_t>(c), 0);
 }
 
+bool PlatformWindow::WaitForEvents(uint32_t ms) {
+    X11Connection& x = impl_->x11;
+    if (x.fd < 0)
+        return false;
+    // No flush here: Xlib's flush also reads the connection (system calls
+    // on every update); SDL flushes its own requests, and PumpEvents still
+    // runs SDL's full pump at least five times a second.
+    if (x.eventsQueued(x.display, 0 /* QueuedAlready */) > 0 ||
+        SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        impl_->quiet = false;
+        return true;
+    }
+    pollfd p{x.fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(ms));
+    impl_->quiet = ready == 0;
+    return true;
+}
+
 void PlatformWindow::PumpEvents(const MessageSink& sink) {
+    // After a wait that saw nothing arrive there is nothing to read: skip the
+    // round of system calls, unless events are queued already or SDL's timed
+    // work is due.
+    const uint32_t now = SDL_GetTicks();
+    X11Connection& x = impl_->x11;
+    if (impl_->quiet && now - impl_->lastRealPump < 200 &&
+        x.eventsQueued(x.display, 0 /* QueuedAlready */) == 0 &&
+        !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+        return;
+    impl_->quiet = false;
+    impl_->lastRealPump = now;
     // One read of the system's queue, then drain what arrived: SDL_PollEvent
     // would ask the system again for every event and once more at the end.
     SDL_PumpEvents();

@@ -51,6 +51,15 @@ public:
     // Delivers every waiting SDL event as window messages.
     void PumpEvents(const MessageSink& sink);
 
+    // Waits up to `ms` milliseconds for the system to send the window
+    // something, returning early when it does. False when the window cannot
+    // wait on its connection (not X11): the caller then sleeps. After a wait
+    // that ended with nothing sent, PumpEvents skips asking the system again
+    // (for up to a fifth of a second, so that SDL's own timed work, such as
+    // delayed focus changes, still runs): an idle loop then costs one system
+    // call per update instead of several.
+    bool WaitForEvents(uint32_t ms);
+
     // Shows `dirty` of a logical frame (width x height, pitch in pixels),
     // letterboxed into the window. False when the rendering surfaces were
     // lost; the next call then recreates them and needs a full frame.

@@ -61,6 +61,7 @@ CBaseDialog::CBaseDialog(const std::string& sceneName, int id, Widget* openerWid
     fader.scene = &scene;
     fader.owner = this;
     fader.backdropMax = backdropMax;
+    tracksDrawing = true;
     LoadScene(sceneName, scene);
 }
 
@@ -124,6 +125,12 @@ void CBaseDialog::Tick() {
         }
     }
     Dialog::Tick();
+    // A dialog whose drawing changes (its fade, objects that move) redraws
+    // on every second step, as the screen under it used to make it do by
+    // redrawing at rest; one where nothing moves is not drawn again.
+    if ((tickCount & 1) == 0 && !dirty && DrawingChanged()) {
+        Invalidate();
+    }
 }
 
 void CBaseDialog::Paint(Graphics& g) {

@@ -42,6 +42,7 @@ void ScreenSize(const Widget& fallback, int& w, int& h) {
 }
 
 CBaseMenu::CBaseMenu(const std::string& sceneName) {
+    tracksDrawing = true;
     LoadScene(sceneName, scene);
 }
 
@@ -70,9 +71,13 @@ void CBaseMenu::Tick() {
             object->OnPointerMove(manager->lastMouseX, manager->lastMouseY);
         }
     }
-    // At rest a screen redraws on every second step; during a fade on every
-    // step.
-    if (!(CFade::IsFinishedNow() && (tickCount & 1) != 0)) {
+    // During a fade a screen redraws on every step. At rest it redraws on
+    // every second step, but only when that would change the screen: a
+    // screen where nothing moves is not drawn again (and the loop then
+    // presents once a second and otherwise sleeps).
+    if (!CFade::IsFinishedNow()) {
+        Invalidate();
+    } else if ((tickCount & 1) == 0 && !dirty && DrawingChanged()) {
         Invalidate();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/GameApp.h"
 #include "app/ResourceIds.h"
+#include "app/Timings.h"
 #include "graphics/Image.h"
 #include "scene/SceneArchive.h"
 #include "scene/sObjProgress.h"
@@ -118,6 +119,11 @@ void CLoadingMenuGame::Tick() {
             clickHere->SetVisible(true);
         }
         loadingComplete = 2;
+        NoteTiming("start button shown");
+    }
+    if (splashesDone && !splashesNoted) {
+        splashesNoted = true;
+        NoteTiming("splashes done");
     }
 }
 

@@ -42,6 +42,8 @@ private:
     // Whether the sprite currently shows one of our splash pictures (owned
     // here) rather than its archive image.
     bool showingSplash = false;
+    // TOVO_TIMINGS: the end of the splashes was noted.
+    bool splashesNoted = false;
 };
 
 } // namespace Tovo

@@ -29,6 +29,13 @@ Widget::~Widget() = default;
 
 void Widget::OnOrderChanged() {}
 
+bool Widget::DrawingChanged() {
+    if (manager == nullptr || parent != manager || !hasPaintedFingerprint) {
+        return true;
+    }
+    return manager->DrawingFingerprint(this) != paintedFingerprint;
+}
+
 void Widget::SetShown(bool show) {
     if (visible == show) {
         return;

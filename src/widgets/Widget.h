@@ -92,6 +92,17 @@ public:
     bool wantsFocus = false;
     Widget* tabPrevious = nullptr;
     Widget* tabNext = nullptr;
+
+    // Widgets that redraw at rest (screens and scene dialogs) set
+    // `tracksDrawing`: the manager then keeps the fingerprint of what it last
+    // drew of them (`paintedFingerprint`), and DrawingChanged() tells whether
+    // drawing them now would change the screen. Top-level widgets only.
+    bool tracksDrawing = false;
+    bool hasPaintedFingerprint = false;
+    uint64_t paintedFingerprint = 0;
+    // True unless this widget is attached at the top level and drawing it now
+    // would give the same pixels as the last time it was drawn.
+    bool DrawingChanged();
 };
 
 // Maps a manager mouse code to (button, clickCount): 3 -> (2, 1), a negative

@@ -2,6 +2,7 @@
 
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "widgets/DrawingFingerprint.h"
 #include "widgets/Widget.h"
 
 #include <algorithm>
@@ -487,6 +488,7 @@ bool WidgetManager::PaintDirty() {
     Graphics g(screenImage);
     currentGraphics = &g;
     bool drawn = false;
+    std::vector<Widget*> tracked;
     if (anyDirty && screenImage != nullptr) {
         Cursor cursor{children.begin(), false};
         activeCursors_.push_back(&cursor);
@@ -496,7 +498,25 @@ bool WidgetManager::PaintDirty() {
             if (child == modalWidget) {
                 context.modalReached = true;
             }
-            if (child->dirty && child->visible) {
+            if (child->dirty && child->visible && child->tracksDrawing) {
+                // Drawn through a fingerprint of what is drawn: that is what
+                // the widget's next DrawingChanged() compares against.
+                const uint64_t requestsBefore = overlayRequests_;
+                FingerprintImage tee(screenImage, &fingerprintSerials_);
+                Graphics teeGraphics(&tee);
+                PrepareGraphics(teeGraphics, child->x - logicalRect.x, child->y - logicalRect.y);
+                child->PaintTree(context, teeGraphics);
+                drawn = true;
+                child->dirty = false;
+                if (overlayRequests_ == requestsBefore) {
+                    child->paintedFingerprint = tee.Value();
+                    child->hasPaintedFingerprint = true;
+                } else {
+                    // Its overlays are drawn later in the pass: a pass of
+                    // its own takes them in afterwards.
+                    tracked.push_back(child);
+                }
+            } else if (child->dirty && child->visible) {
                 Graphics childGraphics(g);
                 PrepareGraphics(childGraphics, child->x - logicalRect.x, child->y - logicalRect.y);
                 child->PaintTree(context, childGraphics);
@@ -514,13 +534,70 @@ bool WidgetManager::PaintDirty() {
     }
     currentGraphics = nullptr;
     dirty = false;
+    for (Widget* w : tracked) {
+        w->paintedFingerprint = DrawingFingerprint(w);
+        w->hasPaintedFingerprint = true;
+    }
     return drawn;
+}
+
+uint64_t WidgetManager::DrawingFingerprint(Widget* w) {
+    if (w == nullptr || w->parent != this || screenImage == nullptr) {
+        return 0;
+    }
+    FingerprintImage image(screenImage->width, screenImage->height, screenImage->IsScreen3D(),
+                           &fingerprintSerials_);
+    Graphics g(&image);
+    // The pass runs the widget's own drawing code: the overlays it asks for
+    // go to a queue of this pass and are folded in too; the real queue and
+    // drawing context are left as they were.
+    std::vector<OverlayEntry> savedQueue;
+    savedQueue.swap(overlayQueue);
+    const int savedLowest = lowestOverlayPriority;
+    lowestOverlayPriority = kNoOverlay;
+    Graphics* savedGraphics = currentGraphics;
+    currentGraphics = &g;
+
+    FlagContext context = CurrentFlags();
+    for (Widget* child : children) {
+        if (child == modalWidget) {
+            context.modalReached = true;
+        }
+        if (child == w) {
+            break;
+        }
+    }
+    std::vector<bool> childrenDirty;
+    for (Widget* child : w->children) {
+        childrenDirty.push_back(child->dirty);
+    }
+    Graphics childGraphics(g);
+    PrepareGraphics(childGraphics, w->x - logicalRect.x, w->y - logicalRect.y);
+    w->PaintTree(context, childGraphics);
+    if (!overlayQueue.empty()) {
+        PaintQueuedOverlays(kNoOverlay);
+    }
+    // The traversal clears the dirty flags of the children it visits; this
+    // pass drew nothing, so they keep theirs.
+    size_t i = 0;
+    for (Widget* child : w->children) {
+        if (i < childrenDirty.size() && childrenDirty[i]) {
+            child->dirty = true;
+        }
+        ++i;
+    }
+
+    overlayQueue.swap(savedQueue);
+    lowestOverlayPriority = savedLowest;
+    currentGraphics = savedGraphics;
+    return image.Value();
 }
 
 void WidgetManager::QueueOverlay(Widget* w, int priority) {
     if (w == nullptr) {
         return;
     }
+    ++overlayRequests_;
     overlayQueue.push_back({w, priority});
     lowestOverlayPriority = std::min(lowestOverlayPriority, priority);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/DrawingFingerprint.h"
 #include "widgets/WidgetContainer.h"
 
 #include <array>
@@ -74,6 +75,11 @@ public:
     void PushModal(Widget* w, uint32_t add, uint32_t remove);
     void PopModal(Widget* w);
 
+    // Fingerprint of what drawing the top-level widget w (its subtree and
+    // the overlays it asks for) would put on the screen, taken without
+    // drawing (see FingerprintImage); 0 when w is not a top-level widget.
+    uint64_t DrawingFingerprint(Widget* w);
+
     void QueueOverlay(Widget* w, int priority);
     void PaintQueuedOverlays(int limit);
 
@@ -120,6 +126,10 @@ private:
     // Per-pass drawing choices (nearest sampling for scaled images without
     // 3D, smooth transforms with it) and the shift to a widget's position.
     void PrepareGraphics(Graphics& g, int dx, int dy);
+
+    FingerprintSerialCache fingerprintSerials_;
+    // QueueOverlay calls so far.
+    uint64_t overlayRequests_ = 0;
 };
 
 } // namespace Tovo

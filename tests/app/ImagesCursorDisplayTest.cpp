@@ -159,6 +159,36 @@ TEST_F(AppTest, TheSoftwareCursorWaitsWhileTheScreenIsPainted) {
     app->display->SetPresentTarget(nullptr);
 }
 
+// A screen at rest is not drawn again, so a cursor position the cursor thread
+// recorded for the next present (one was due soon) makes that present happen
+// on the next render, although nothing was drawn.
+TEST_F(AppTest, ARecordedCursorPositionIsPresentedByTheNextRender) {
+    StartUp();
+    CountingTarget target;
+    app->display->SetPresentTarget(&target);
+    MemoryImage cursor(4, 4);
+    app->display->SetCursorImage(&cursor);
+    AddProbe();
+    clock.Advance(1000);
+    EXPECT_TRUE(app->RenderFrame());
+    const int afterFrame = target.presents;
+
+    // Right after a present: the position waits for the next one.
+    app->MoveSoftwareCursor(Point{30, 30});
+    EXPECT_EQ(target.presents, afterFrame);
+    clock.Advance(10);
+    EXPECT_TRUE(app->RenderFrame());
+    EXPECT_EQ(target.presents, afterFrame + 1);
+    EXPECT_EQ(app->display->LastCursorPosition().x, 30);
+    // Then nothing more until the once-a-second present.
+    clock.Advance(10);
+    EXPECT_FALSE(app->RenderFrame());
+    EXPECT_EQ(target.presents, afterFrame + 1);
+
+    app->display->SetCursorImage(nullptr);
+    app->display->SetPresentTarget(nullptr);
+}
+
 // A window whose surfaces are lost for the next `failures` presents.
 class FlakyTarget : public PresentTarget {
 public:

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+
 #include <vector>
 
 namespace Tovo {
@@ -23,6 +29,31 @@ TEST(Paths, WindowsPathsResolveIgnoringCaseFolderByFolder) {
     // Not found: the path comes back with normalised separators.
     EXPECT_EQ(ResolvePathCaseInsensitive(root + "\\data\\missing\\x.eff").string(),
               root + "/data/missing/x.eff");
+}
+
+// Folders are read once and their names kept while the folder does not
+// change: a file added later is found all the same.
+TEST(Paths, ANameAddedToAFolderAfterALookUpIsFound) {
+    TempFolder folder;
+    folder.Write("Pics/One.PNG", "x");
+    const std::string pics = (folder.Path() / "Pics").string();
+    // A folder last changed an hour ago, as game data is.
+    const auto setOld = [&] {
+        timespec times[2];
+        clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= 3600;
+        times[1] = times[0];
+        ASSERT_EQ(utimensat(AT_FDCWD, pics.c_str(), times, 0), 0);
+    };
+    setOld();
+    EXPECT_EQ(ResolvePathCaseInsensitive(pics + "/one.png"), folder.Path() / "Pics/One.PNG");
+    EXPECT_EQ(ResolvePathCaseInsensitive(pics + "/two.png").string(), pics + "/two.png");
+    folder.Write("Pics/Two.Png", "y");
+    EXPECT_EQ(ResolvePathCaseInsensitive(pics + "/two.png"), folder.Path() / "Pics/Two.Png");
+    setOld();
+    EXPECT_EQ(ResolvePathCaseInsensitive(pics + "/TWO.PNG"), folder.Path() / "Pics/Two.Png");
+    std::filesystem::remove(folder.Path() / "Pics/Two.Png");
+    EXPECT_EQ(ResolvePathCaseInsensitive(pics + "/two.png").string(), pics + "/two.png");
 }
 
 TEST(Paths, Cp1251NamesFindFilesNamedInEitherForm) {

@@ -40,8 +40,10 @@ protected:
                  Rec("btnNo", 4, {}, {}, {200, 0, 300, 0, 300, 40, 200, 40}),
                  Rec("pic", 3, {{"_keyImg", "pic"}, {"_iAlph", "128"}})},
                 {0, 0, 800, 0, 800, 600, 0, 600});
-        const ArchiveBytes bytes =
-            BuildArchive({dialog, Rec("mnEmpty", 1)}, {ImageRecord("pic", "pic.png", "0")}, {});
+        const ArchiveRecord rest = Rec("mnRest", 1, {}, {Rec("pic", 3, {{"_keyImg", "pic"}})},
+                                       {0, 0, 800, 0, 800, 600, 0, 600});
+        const ArchiveBytes bytes = BuildArchive({dialog, Rec("mnEmpty", 1), rest},
+                                                {ImageRecord("pic", "pic.png", "0")}, {});
         ASSERT_TRUE(TheSceneArchive().OpenFromMemory(bytes.archive, bytes.texts));
     }
     void TearDown() override {
@@ -154,6 +156,70 @@ TEST_F(ScreenBasesTest, ScreenAtRestRedrawsOnEvenCountsOnly) {
     EXPECT_TRUE(screen->dirty);
     app->widgetManager->Detach(screen);
     delete screen;
+}
+
+// At rest a screen is drawn again on an even step only when that would
+// change the screen: its objects (and so what it draws) changed since it was
+// last drawn.
+TEST_F(ScreenBasesTest, ScreenAtRestIsDrawnAgainOnlyWhenItsDrawingChanged) {
+    MemoryImage screenImage(800, 600);
+    Image* savedScreen = app->widgetManager->screenImage;
+    app->widgetManager->screenImage = &screenImage;
+    auto* screen = new CBaseMenu("mnRest");
+    app->widgetManager->Attach(screen);
+    ASSERT_TRUE(CFade::IsFinishedNow());
+    sObj* pic = screen->Find("pic");
+    ASSERT_NE(pic, nullptr);
+    EXPECT_TRUE(app->widgetManager->PaintDirty());
+    auto dirtyAfterTicks = [&](int n) {
+        std::vector<bool> out;
+        for (int i = 0; i < n; ++i) {
+            screen->Tick();
+            out.push_back(screen->dirty);
+        }
+        return out;
+    };
+    EXPECT_EQ(dirtyAfterTicks(4), (std::vector<bool>{false, false, false, false}));
+    pic->alpha = 100; // tickCount is 4: the next step is odd
+    EXPECT_EQ(dirtyAfterTicks(2), (std::vector<bool>{false, true}));
+    EXPECT_TRUE(app->widgetManager->PaintDirty());
+    EXPECT_EQ(dirtyAfterTicks(2), (std::vector<bool>{false, false}));
+    pic->quad[0] += 1.0f;
+    EXPECT_EQ(dirtyAfterTicks(2), (std::vector<bool>{false, true}));
+    app->widgetManager->PaintDirty();
+    // Input still redraws at once.
+    screen->OnMouseMove(5, 5);
+    EXPECT_TRUE(screen->dirty);
+
+    app->widgetManager->Detach(screen);
+    delete screen;
+    app->widgetManager->screenImage = savedScreen;
+}
+
+// A dialog that fades redraws itself on every second step (the screen under
+// it no longer does so at rest); one at rest is not drawn again.
+TEST_F(ScreenBasesTest, FadingDialogRedrawsItselfAndOneAtRestDoesNot) {
+    MemoryImage screenImage(800, 600);
+    Image* savedScreen = app->widgetManager->screenImage;
+    app->widgetManager->screenImage = &screenImage;
+    auto* d = new TestDialog("dlgTest", 107, nullptr);
+    d->Show();
+    app->widgetManager->PaintDirty();
+    int redraws = 0;
+    for (int i = 0; i < 52; ++i) {
+        d->Tick();
+        if (d->dirty) {
+            ++redraws;
+            app->widgetManager->PaintDirty();
+        }
+    }
+    EXPECT_EQ(d->fader.direction, DialogFader::Idle);
+    EXPECT_GE(redraws, 25);
+    for (int i = 0; i < 10; ++i) {
+        d->Tick();
+        EXPECT_FALSE(d->dirty);
+    }
+    app->widgetManager->screenImage = savedScreen;
 }
 
 TEST_F(ScreenBasesTest, MissingSceneGivesAnEmptyScreenThatIgnoresPresses) {

@@ -244,6 +244,39 @@ TEST_F(GameFlowTest, FirstStartAsksForANameAndARestartContinuesWithThePlayer) {
     EXPECT_EQ(Welcome(), "Welcome, Anna");
 }
 
+// With nothing moving a screen is not drawn again: the loop presents once a
+// second. Something that changes (the pointer over a button) is drawn.
+TEST_F(GameFlowTest, ScreensAtRestAreNotDrawnAgain) {
+    Start();
+    ToMainMenu();
+    CreateFirstPlayer("Anna");
+    WidgetManager& m = *app->widgetManager;
+    m.PointerMoved(5, 5);
+    Updates(200);
+    auto framesDuring = [&](int updates) {
+        const int before = app->renderCount;
+        Updates(updates);
+        return app->renderCount - before;
+    };
+    EXPECT_LE(framesDuring(300), 4); // three seconds: the once-a-second presents
+
+    // The pointer onto a menu button: it lights up.
+    sObj* button = Screen<CMainMenu>(SCREEN_MAIN_MENU)->Find("btnStart");
+    ASSERT_NE(button, nullptr);
+    float x = 0.0f, y = 0.0f;
+    QuadCentre(button->quad, x, y);
+    m.PointerMoved(int(x), int(y));
+    EXPECT_GE(framesDuring(2), 1);
+    Updates(100);
+    EXPECT_LE(framesDuring(300), 4);
+
+    Click(Screen<CMainMenu>(SCREEN_MAIN_MENU)->scene, "btnStart");
+    ASSERT_TRUE(RunUntil([&] { return Screen<CMapMenu>(SCREEN_MAP) && FadeDone(); }));
+    m.PointerMoved(5, 5);
+    Updates(600); // the map's own entrance
+    EXPECT_LE(framesDuring(300), 4);
+}
+
 TEST_F(GameFlowTest, PlayersAreCreatedChosenAndDeletedThroughTheDialogs) {
     Start();
     ToMainMenu();

@@ -1,0 +1,131 @@
+#!/bin/bash
+# Start-up time of the game in a real window under Xvfb, splash time aside.
+#
+# usage: scripts/measure-startup.sh BUILD_DIR [RUNS]
+#
+# Starts Xvfb and openbox on a free display :7x and runs BUILD_DIR/tovo RUNS
+# times (default 3) on a fresh copy of the game folder (DEMO=DIR takes it from
+# DIR instead of BUILD_DIR/demo; first start, so no settings or player files)
+# with TOVO_TIMINGS=1, which makes the game note its start-up milestones on
+# stderr. Each run waits for the loading screen's "Click to start" button and
+# the end of the splashes (they wait by design), clicks the button, waits until
+# the main menu has faded in and ends the game. TOVO_PRESENT is passed through.
+#
+# Per run it prints, in milliseconds since the process started: main entered,
+# main window made, first frame presented; the loading thread's duration; and
+# from the click: the main menu made (the fade to black before it takes 51
+# updates by design), the main menu shown (the fade back takes another 51).
+# The last line gives the medians. Times are wall-clock times on a machine
+# that may be shared: compare runs made together.
+set -euo pipefail
+build=${1:?usage: measure-startup.sh BUILD_DIR [RUNS]}
+runs=${2:-3}
+build=$(cd "$build" && pwd)
+tmp=$(mktemp -d)
+pids=()
+game=
+cleanup() {
+    [ -n "$game" ] && kill "$game" 2>/dev/null || true
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+display=
+for n in 71 72 73 74 75 76 77 78 79; do
+    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=:$n; break; fi
+done
+[ -n "$display" ] || { echo "no free display :71..:79" >&2; exit 1; }
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -e /tmp/.X11-unix/X${display#:} ] && break; sleep 0.1; done
+DISPLAY=$display openbox >/dev/null 2>&1 &
+pids+=($!)
+# A window mapped while the window manager is still starting may never be
+# mapped; SDL then waits for it for ever.
+for _ in $(seq 50); do
+    DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+done
+
+# Milliseconds of the first note matching $2 in log $1 (empty when none).
+note() { sed -n "s/^timing: \([0-9.]*\) ms $2.*/\1/p" "$1" | head -1; }
+# Waits up to $3 seconds for a note matching $2 in log $1.
+await() {
+    for _ in $(seq $(($3 * 10))); do
+        [ -n "$(note "$1" "$2")" ] && return 0
+        kill -0 "$game" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+results=()
+for run in $(seq "$runs"); do
+    dir=$tmp/run$run
+    mkdir -p "$dir/home" "$dir/config" "$dir/data" "$dir/cache" "$dir/run"
+    chmod 700 "$dir/run"
+    cp -r "${DEMO:-$build/demo}" "$dir/game"
+    log=$dir/log
+    (cd "$dir/game" && exec env DISPLAY=$display SDL_AUDIODRIVER=dummy HOME="$dir/home" \
+        XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" XDG_CACHE_HOME="$dir/cache" \
+        XDG_RUNTIME_DIR="$dir/run" TOVO_TIMINGS=1 \
+        "$build/tovo" -changedir="$dir/game" >"$log" 2>&1) &
+    game=$!
+    if ! await "$log" "start button shown" 60 || ! await "$log" "splashes done" 60; then
+        echo "run $run: the start button did not come up" >&2
+        cat "$log" >&2
+        exit 1
+    fi
+    sleep 0.3
+    # The button sits at (400, 496) of the 800 x 600 screen, which the window
+    # shows letterboxed.
+    wid=$(DISPLAY=$display xdotool search --onlyvisible --pid "$game" 2>/dev/null | head -1)
+    eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$wid")"
+    read -r cx cy < <(awk -v w="$WIDTH" -v h="$HEIGHT" -v x="$X" -v y="$Y" 'BEGIN {
+        s = w / 800 < h / 600 ? w / 800 : h / 600
+        printf "%d %d\n", x + (w - 800 * s) / 2 + 400 * s, y + (h - 600 * s) / 2 + 496 * s }')
+    DISPLAY=$display xdotool mousemove "$cx" "$cy"
+    sleep 0.4
+    DISPLAY=$display xdotool click 1
+    if ! await "$log" "screen 2 made" 20; then
+        echo "run $run: the click did not lead to the main menu" >&2
+        cat "$log" >&2
+        exit 1
+    fi
+    # The fade that follows the switch.
+    for _ in $(seq 100); do
+        [ "$(grep -c "fade finished" "$log")" -ge 2 ] && break
+        sleep 0.1
+    done
+    kill "$game" 2>/dev/null || true
+    wait "$game" 2>/dev/null || true
+    game=
+    main=$(note "$log" "main entered")
+    window=$(note "$log" "main window made")
+    first=$(note "$log" "first drawn frame presented")
+    lstart=$(note "$log" "loading thread started")
+    lend=$(note "$log" "loading thread finished")
+    click=$(note "$log" "pointer pressed")
+    made=$(sed -n 's/^timing: \([0-9.]*\) ms screen 2 made in \([0-9.]*\) ms.*/\1 \2/p' "$log" | head -1)
+    shown=$(sed -n 's/^timing: \([0-9.]*\) ms fade finished.*/\1/p' "$log" | tail -1)
+    line=$(awk -v main="$main" -v window="$window" -v first="$first" -v ls="$lstart" -v le="$lend" \
+        -v click="$click" -v made="$made" -v shown="$shown" 'BEGIN {
+        split(made, m, " ")
+        printf "%.0f %.0f %.0f %.0f %.0f %.0f %.0f\n", main, window, first, le - ls,
+            m[1] - click, m[2], shown - click }')
+    results+=("$line")
+    read -r a b c d e f g <<<"$line"
+    echo "run $run: main entered $a ms, window made $b ms, first frame $c ms, loading thread $d ms;" \
+        "click to main menu made $e ms (of which making it $f ms), to main menu shown $g ms"
+done
+# Medians, column by column.
+medians=()
+for col in 1 2 3 4 5 6 7; do
+    medians+=("$(printf '%s\n' "${results[@]}" | awk -v c="$col" '{ print $c }' | sort -n |
+        awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }')")
+done
+echo "median of $runs: main entered ${medians[0]} ms, window made ${medians[1]} ms," \
+    "first frame ${medians[2]} ms, loading thread ${medians[3]} ms; click to main menu made" \
+    "${medians[4]} ms (of which making it ${medians[5]} ms), to main menu shown ${medians[6]} ms" \
+    "(the two fades take 1020 ms by design)"
