@@ -283,7 +283,9 @@ bool TovoAppBase::PaceFrame(bool mayBlock) {
         if (updatedSinceRender) {
             RenderFrame();
         } else {
-            const int ms = static_cast<int>(threshold - timeDebt);
+            int ms = static_cast<int>(threshold - timeDebt);
+            if (ms >= 1 && SleepThroughUpdatesAtRest())
+                ms += static_cast<int>((kUpdatesPerRestingSleep - 1) * threshold);
             if (ms >= 1) {
                 if (!mayBlock)
                     return false;
@@ -317,6 +319,15 @@ void TovoAppBase::SleepUntilNextUpdate(Clock& clock, uint32_t ms) {
     if (!clock.IsVirtual() && mainWindow && !hidden && mainWindow->WaitForEvents(ms))
         return;
     clock.SleepMs(ms);
+}
+
+// A screen counts as at rest after a quarter of a second without drawing;
+// the loop then wakes every fifth update's time (still within the ten
+// updates allowed before a render). Not while loading (the loading thread's
+// share of time is paced per update) nor while a demo plays back.
+bool TovoAppBase::SleepThroughUpdatesAtRest() const {
+    return sleepEndsOnInput && !hidden && loadingFinishedHandled && !yieldToLoader &&
+           !demoPlayback && rendersAtRest >= kRendersBeforeRest;
 }
 
 bool TovoAppBase::TryTick() {
@@ -407,6 +418,10 @@ bool TovoAppBase::RenderFrame() {
         }
         rendering = false;
     }
+    if (drawn || cursorImageChanged || cursorPositionPending)
+        rendersAtRest = 0;
+    else if (rendersAtRest < kRendersBeforeRest)
+        ++rendersAtRest;
     const uint32_t now = clock.NowMs();
     // A software cursor position that waits for a present counts as drawn: a
     // screen at rest is not drawn again, so nothing else would present it.
@@ -537,8 +552,10 @@ void TovoAppBase::Run() {
     }
     if (startLoadingThreadOnRun && !loadingThreadStarted)
         StartLoadingThread();
-    if (mainWindow)
+    if (mainWindow) {
         mainWindow->Show(!linkPending);
+        sleepEndsOnInput = mainWindow->CanWaitForEvents();
+    }
     NoteTiming("window shown");
 
     const uint32_t now = TickCount();

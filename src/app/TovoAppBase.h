@@ -352,6 +352,15 @@ public:
     bool updatedSinceRender = true;
     bool renderSkipped = false;
     bool rendering = false;
+    // Render attempts in a row that found nothing to draw: the screen is at
+    // rest.
+    int rendersAtRest = 0;
+    // The loop's sleep ends as soon as input arrives (set in Run for a window
+    // whose connection can be waited on). At rest such a loop sleeps through
+    // several updates at a time and catches them up on waking, instead of
+    // waking the process a hundred times a second for updates that change
+    // nothing; input still ends the sleep at once.
+    bool sleepEndsOnInput = false;
     int updateDepth = 0;
     int updateCount = 0;
     // Read by the cursor thread.
@@ -497,6 +506,9 @@ public:
 protected:
     void CursorThreadMain();
     void SleepUntilNextUpdate(Clock& clock, uint32_t ms);
+    bool SleepThroughUpdatesAtRest() const;
+    static constexpr int kRendersBeforeRest = 25;
+    static constexpr int kUpdatesPerRestingSleep = 5;
     void LoadingThreadMain();
     void ScreensaverIdleCheck();
     void RecoverLostDisplay();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace Tovo {
@@ -373,13 +374,39 @@ bool MixerMusicInterface::IsSongLoaded(int id) {
     return Find(id) != nullptr;
 }
 
+// Tops every ring up a chunk at a time, letting the main thread (which takes
+// the lock on every update) in between chunks, then sleeps until the emptiest
+// ring is down to a quarter: a few wake-ups a second instead of one every
+// 15 ms while the music plays on.
 void MixerMusicInterface::FeederLoop() {
     std::unique_lock<std::mutex> lock(mLock);
     while (!mQuit) {
-        for (auto& [id, song] : mSongs)
-            Fill(*song, kDecodeChunk);
-        mWake.wait_for(lock, std::chrono::milliseconds(15));
+        for (bool more = true; more && !mQuit;) {
+            more = false;
+            for (auto& [id, song] : mSongs) {
+                Fill(*song, kDecodeChunk);
+                more = more || (Feeding(*song) && song->voice->FreeFrames() >= kDecodeChunk);
+            }
+            if (more) {
+                lock.unlock();
+                std::this_thread::yield();
+                lock.lock();
+            }
+        }
+        size_t leastBuffered = kRingFrames;
+        for (auto& [id, song] : mSongs) {
+            if (Feeding(*song))
+                leastBuffered = std::min(leastBuffered, song->voice->BufferedFrames());
+        }
+        const size_t spare = leastBuffered > kRingFrames / 4 ? leastBuffered - kRingFrames / 4 : 0;
+        const auto rest = std::chrono::milliseconds(
+            std::clamp<int64_t>(static_cast<int64_t>(spare * 1000 / Mixer::kRate), 15, 250));
+        mWake.wait_for(lock, rest);
     }
+}
+
+bool MixerMusicInterface::Feeding(const Song& song) {
+    return song.voice && song.running && !song.ended;
 }
 
 } // namespace Tovo

@@ -55,6 +55,8 @@ private:
     void ApplyVolume(Song& song);
     void Fill(Song& song, size_t maxFrames);
     void FeederLoop();
+    // The song is playing and its decoder has more to give.
+    static bool Feeding(const Song& song);
 
     std::shared_ptr<Mixer> mMixer;
     std::mutex mLock; // songs and their decoders

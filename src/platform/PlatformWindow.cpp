@@ -392,6 +392,10 @@ void PlatformWindow::EmitText(const MessageSink& sink, const char* utf8) {
         sink(kMainWindow, alt ? WM_SYSCHAR : WM_CHAR, static_cast<uint8_t>(c), 0);
 }
 
+bool PlatformWindow::CanWaitForEvents() const {
+    return impl_->x11.fd >= 0;
+}
+
 bool PlatformWindow::WaitForEvents(uint32_t ms) {
     X11Connection& x = impl_->x11;
     if (x.fd < 0)

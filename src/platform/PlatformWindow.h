@@ -59,6 +59,8 @@ public:
     // delayed focus changes, still runs): an idle loop then costs one system
     // call per update instead of several.
     bool WaitForEvents(uint32_t ms);
+    // Whether WaitForEvents can wait (the window's connection is known).
+    bool CanWaitForEvents() const;
 
     // Shows `dirty` of a logical frame (width x height, pitch in pixels),
     // letterboxed into the window. False when the rendering surfaces were

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <thread>
 
 namespace Tovo {
@@ -81,6 +82,42 @@ TEST_F(AppTest, AnUnchangingScreenIsPresentedOncePerSecondAndTheLoopSleeps) {
     // shows that it slept; one sleep per update at most, a few steps each.
     EXPECT_GE(app->sleepCount, 450);
     EXPECT_LE(app->steps, app->updateCount * 10);
+}
+
+// Where input ends the loop's sleep at once, a screen at rest wakes the
+// process for every fifth update only and catches the updates up; once
+// something is drawn again it goes back to one update per wake.
+TEST_F(AppTest, AtRestTheLoopSleepsThroughSeveralUpdatesWhenInputEndsItsSleep) {
+    StartUp();
+    app->loadingFinishedHandled = true;
+    app->sleepEndsOnInput = true;
+    ProbeWidget* w = AddProbe();
+    // Sleeps counted at chosen updates.
+    std::map<int, int> sleepsAt;
+    int drawnAt = -1;
+    w->onTick = [&] {
+        const int update = app->updateCount;
+        sleepsAt[update] = app->sleepCount;
+        if (update >= 520 && update < 620)
+            w->Invalidate(); // something moves
+        if (update == 620)
+            app->sleepEndsOnInput = false;
+    };
+    w->onPaint = [&] {
+        if (app->updateCount >= 520 && drawnAt < 0)
+            drawnAt = app->updateCount;
+    };
+    RunFor(7705);
+    ASSERT_NEAR(app->updateCount, 770, 3);
+    // At rest: one wake for five updates.
+    EXPECT_GE(sleepsAt[520] - sleepsAt[20], 95);
+    EXPECT_LE(sleepsAt[520] - sleepsAt[20], 110);
+    // Moving: drawn within the batch it started in, one wake per update.
+    EXPECT_GE(drawnAt, 520);
+    EXPECT_LE(drawnAt, 525);
+    EXPECT_GE(sleepsAt[620] - sleepsAt[530], 85);
+    // Without a sleep that input ends, one wake per update at rest as well.
+    EXPECT_GE(sleepsAt[770] - sleepsAt[670], 95);
 }
 
 TEST_F(AppTest, QuitRequestedByTheLoadingThreadEndsTheLoopOnTheMainThread) {
