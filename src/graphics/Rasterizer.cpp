@@ -219,7 +219,16 @@ inline void RunSpan(const Params& p, uint32_t* dst, float* dep, int32_t i0, int3
 }
 
 #ifdef TOVO_RASTER_SSE2
-enum class VectorOp { Over, Add };
+// Over: normal blend, white, opaque target. Add: additive scaled by the
+// source alpha, white. AddTint: the same with a tint, which scales each
+// colour channel before the alpha does.
+enum class VectorOp { Over, Add, AddTint };
+
+// The additive tint factors as 16-bit lanes b, g, r, 0 for two pixels.
+inline __m128i TintLanes(const Blend::PixelOp& op) {
+    return _mm_set_epi16(0, short(op.kr), short(op.kg), short(op.kb), 0, short(op.kr), short(op.kg),
+                         short(op.kb));
+}
 
 // Bilinear affine span without depth test, one pixel per step with the four
 // texels as 16-bit lanes. Gives the same pixels as Bilinear followed by the
@@ -241,7 +250,8 @@ inline void BilinearWeights(uint32_t fx, uint32_t fy, __m128i& top, __m128i& bot
 }
 
 // Blends one bilinear sample (16-bit lanes b, g, r, a) onto *dst.
-template <VectorOp Op> inline void BlendSample(uint32_t* dst, __m128i s, __m128i zero) {
+template <VectorOp Op>
+inline void BlendSample(uint32_t* dst, __m128i s, __m128i zero, __m128i tint) {
     const uint32_t sa = uint32_t(_mm_extract_epi16(s, 3));
     if (sa == 0) {
         return;
@@ -258,6 +268,10 @@ template <VectorOp Op> inline void BlendSample(uint32_t* dst, __m128i s, __m128i
                                         _mm_srli_epi16(_mm_mullo_epi16(s, vsa), 8));
         *dst = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(o, o))) | 0xFF000000u;
     } else {
+        static_cast<void>(tint);
+        if constexpr (Op == VectorOp::AddTint) {
+            s = _mm_srli_epi16(_mm_mullo_epi16(s, tint), 8);
+        }
         const __m128i colourLanes = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
         __m128i add = _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(s, vsa), 8), colourLanes);
         add = _mm_packus_epi16(add, add);
@@ -271,7 +285,8 @@ template <VectorOp Op> inline void BlendSample(uint32_t* dst, __m128i s, __m128i
 // all the texels are clear, which leaves the target as it is.
 template <VectorOp Op>
 inline bool SmoothUnitStep4Value(const uint32_t* top, const uint32_t* bottom, __m128i d,
-                                 __m128i wTop, __m128i wBottom, __m128i zero, __m128i& out) {
+                                 __m128i wTop, __m128i wBottom, __m128i zero, __m128i tint,
+                                 __m128i& out) {
     const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
     const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 1));
     const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
@@ -298,12 +313,18 @@ inline bool SmoothUnitStep4Value(const uint32_t* top, const uint32_t* bottom, __
                             _mm_unpackhi_epi8(b0, zero), _mm_unpackhi_epi8(b1, zero));
     auto alphas = [](__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); };
     const __m128i aLo = alphas(sLo), aHi = alphas(sHi);
-    if constexpr (Op == VectorOp::Add) {
+    if constexpr (Op != VectorOp::Over) {
+        static_cast<void>(tint);
+        __m128i cLo = sLo, cHi = sHi;
+        if constexpr (Op == VectorOp::AddTint) {
+            cLo = _mm_srli_epi16(_mm_mullo_epi16(cLo, tint), 8);
+            cHi = _mm_srli_epi16(_mm_mullo_epi16(cHi, tint), 8);
+        }
         const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
         const __m128i addLo =
-            _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(sLo, aLo), 8), colourLanes);
+            _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(cLo, aLo), 8), colourLanes);
         const __m128i addHi =
-            _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(sHi, aHi), 8), colourLanes);
+            _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(cHi, aHi), 8), colourLanes);
         out = _mm_adds_epu8(d, _mm_packus_epi16(addLo, addHi));
     } else {
         const __m128i k256 = _mm_set1_epi16(256);
@@ -328,10 +349,10 @@ inline bool SmoothUnitStep4Value(const uint32_t* top, const uint32_t* bottom, __
 
 template <VectorOp Op>
 inline void SmoothUnitStep4(const uint32_t* top, const uint32_t* bottom, uint32_t* dst,
-                            __m128i wTop, __m128i wBottom, __m128i zero) {
+                            __m128i wTop, __m128i wBottom, __m128i zero, __m128i tint) {
     __m128i* p = reinterpret_cast<__m128i*>(dst);
     __m128i out;
-    if (SmoothUnitStep4Value<Op>(top, bottom, _mm_loadu_si128(p), wTop, wBottom, zero, out)) {
+    if (SmoothUnitStep4Value<Op>(top, bottom, _mm_loadu_si128(p), wTop, wBottom, zero, tint, out)) {
         _mm_storeu_si128(p, out);
     }
 }
@@ -350,7 +371,7 @@ inline __m128i MixPair(uint64_t top, uint64_t bottom, __m128i wTop, __m128i wBot
 // rows and weights stay fixed.
 template <VectorOp Op>
 void SmoothUnitStepRowSse2(const Texture& t, uint32_t* dst, int32_t i0, int32_t i1, int64_t ix,
-                           uint32_t fx, int64_t iy, uint32_t fy) {
+                           uint32_t fx, int64_t iy, uint32_t fy, __m128i tint) {
     const __m128i zero = _mm_setzero_si128();
     const size_t stride = size_t(t.stride);
     auto cx = [&t](int64_t x) { return int32_t(std::clamp<int64_t>(x, t.minX, t.maxX)); };
@@ -371,7 +392,7 @@ void SmoothUnitStepRowSse2(const Texture& t, uint32_t* dst, int32_t i0, int32_t 
         const uint64_t bottom = row1[x0] | uint64_t(row1[x1]) << 32;
         // Four clear texels mix to alpha 0, which leaves the target as it is.
         if (((top | bottom) & 0xFF000000FF000000ull) != 0) {
-            BlendSample<Op>(dst + i, mix(top, bottom, wTop, wBottom), zero);
+            BlendSample<Op>(dst + i, mix(top, bottom, wTop, wBottom), zero, tint);
         }
     };
     int32_t i = i0;
@@ -394,11 +415,11 @@ void SmoothUnitStepRowSse2(const Texture& t, uint32_t* dst, int32_t i0, int32_t 
             const int64_t x = ix + (last - i0);
             lastDraws = SmoothUnitStep4Value<Op>(
                 row0 + x, row1 + x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + last)),
-                wTop, wBottom, zero, lastOut);
+                wTop, wBottom, zero, tint, lastOut);
         }
         for (; i + 4 <= end; i += 4) {
             const int64_t x = ix + (i - i0);
-            SmoothUnitStep4<Op>(row0 + x, row1 + x, dst + i, wTop, wBottom, zero);
+            SmoothUnitStep4<Op>(row0 + x, row1 + x, dst + i, wTop, wBottom, zero, tint);
         }
         if (lastDraws) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + last), lastOut);
@@ -417,7 +438,7 @@ void SmoothUnitStepRowSse2(const Texture& t, uint32_t* dst, int32_t i0, int32_t 
 // unscaled quad at a sub-pixel offset) keep the rows and weights fixed.
 template <VectorOp Op, bool UnitStep>
 void SmoothAffineSpanSse2(const Texture& t, uint32_t* dst, int32_t i0, int32_t i1, int64_t fu0,
-                          int64_t fv0, int64_t du, int64_t dv) {
+                          int64_t fv0, int64_t du, int64_t dv, __m128i tint) {
     const __m128i zero = _mm_setzero_si128();
     const size_t stride = size_t(t.stride);
     // Texel pairs (x, x + 1) on rows (y, y + 1) lie inside the limits for
@@ -432,7 +453,7 @@ void SmoothAffineSpanSse2(const Texture& t, uint32_t* dst, int32_t i0, int32_t i
     if constexpr (UnitStep) {
         const int64_t su = fu0 >> 8, sv = fv0 >> 8;
         SmoothUnitStepRowSse2<Op>(t, dst, i0, i1, su >> 8, uint32_t(su & 255), sv >> 8,
-                                  uint32_t(sv & 255));
+                                  uint32_t(sv & 255), tint);
         return;
     }
     int64_t fu = fu0, fv = fv0;
@@ -456,7 +477,7 @@ void SmoothAffineSpanSse2(const Texture& t, uint32_t* dst, int32_t i0, int32_t i
         }
         __m128i wTop, wBottom;
         BilinearWeights(uint32_t(su & 255), uint32_t(sv & 255), wTop, wBottom);
-        BlendSample<Op>(dst + i, mix(top, bottom, wTop, wBottom), zero);
+        BlendSample<Op>(dst + i, mix(top, bottom, wTop, wBottom), zero, tint);
     }
 }
 #endif
@@ -497,16 +518,25 @@ void AffineSpan(const Params& p, uint32_t* dst, float* dep, int32_t i0, int32_t 
         }
     }
 #ifdef TOVO_RASTER_SSE2
-    if (Smooth && !dep && !p.portable && p.op.white) {
+    if (Smooth && !dep && !p.portable) {
         const bool unit = du == 65536 && dv == 0;
-        if (p.op.mode == BlendNormal && p.op.targetOpaque) {
+        const __m128i tint = TintLanes(p.op);
+        if (p.op.white && p.op.mode == BlendNormal && p.op.targetOpaque) {
             (unit ? SmoothAffineSpanSse2<VectorOp::Over, true>
-                  : SmoothAffineSpanSse2<VectorOp::Over, false>)(t, dst, i0, i1, fu0, fv0, du, dv);
+                  : SmoothAffineSpanSse2<VectorOp::Over, false>)(t, dst, i0, i1, fu0, fv0, du, dv,
+                                                                 tint);
             return;
         }
         if (p.op.mode == BlendAdditive && p.op.sourceHasAlpha) {
-            (unit ? SmoothAffineSpanSse2<VectorOp::Add, true>
-                  : SmoothAffineSpanSse2<VectorOp::Add, false>)(t, dst, i0, i1, fu0, fv0, du, dv);
+            if (p.op.white) {
+                (unit ? SmoothAffineSpanSse2<VectorOp::Add, true>
+                      : SmoothAffineSpanSse2<VectorOp::Add, false>)(t, dst, i0, i1, fu0, fv0, du,
+                                                                    dv, tint);
+            } else {
+                (unit ? SmoothAffineSpanSse2<VectorOp::AddTint, true>
+                      : SmoothAffineSpanSse2<VectorOp::AddTint, false>)(t, dst, i0, i1, fu0, fv0,
+                                                                        du, dv, tint);
+            }
             return;
         }
     }
@@ -699,6 +729,170 @@ inline void CopyRow(const Params& p, uint32_t* dst, int32_t i0, int32_t i1, int3
     RunSpan(p, dst, nullptr, i0, i1, 0.0f, 0.0f, [src](int32_t i) { return src[i]; });
 }
 
+// A plane's value at the first pixel of a row; the per-pixel loops then add
+// dx once a pixel.
+TOVO_RASTER_INLINE double PlaneAt(const Plane& q, double x, double y) {
+    return q.dx * x + q.dy * y + q.c;
+}
+
+// Texel addressing along one axis, as Address gives it, with the remainder
+// of wrapped coordinates taken without a division.
+class AxisAddress {
+public:
+    // Sizes up to this wrap by multiplication; coordinates lie within
+    // +-(8e6 + 1) texels (Sample clamps them there), below 2^23.
+    static constexpr int32_t kMaxSize = 1 << 20;
+
+    AxisAddress(int32_t lo, int32_t hi, int32_t size, bool wrap)
+        : lo_(lo), hi_(hi), size_(uint32_t(size)), wrap_(wrap),
+          pow2_(size > 0 && (size & (size - 1)) == 0) {
+        if (wrap && size > 0) {
+            offset_ = ((uint32_t(1) << 24) / size_ + 1) * size_;
+#ifdef __SIZEOF_INT128__
+            inverse_ = ~uint64_t(0) / size_ + 1;
+#endif
+        }
+    }
+
+    TOVO_RASTER_INLINE int32_t operator()(int32_t i) const {
+        if (!wrap_) {
+            return i < lo_ ? lo_ : (i > hi_ ? hi_ : i);
+        }
+        if (pow2_) {
+            return int32_t(uint32_t(i) & (size_ - 1));
+        }
+        const uint32_t a = uint32_t(i) + offset_; // i + offset_ >= 0
+#ifdef __SIZEOF_INT128__
+        // Lemire's remainder by multiplication, exact for 32-bit a.
+        return int32_t((static_cast<unsigned __int128>(inverse_ * a) * size_) >> 64);
+#else
+        return int32_t(a % size_);
+#endif
+    }
+
+    // The texel after x (itself addressed).
+    TOVO_RASTER_INLINE int32_t Next(int32_t x, int32_t i) const {
+        if (!wrap_) {
+            return (*this)(i + 1);
+        }
+        return uint32_t(x) + 1 == size_ ? 0 : x + 1;
+    }
+
+private:
+    int32_t lo_, hi_;
+    uint32_t size_;
+    bool wrap_, pow2_;
+    uint32_t offset_ = 0;
+    uint64_t inverse_ = 0;
+};
+
+#ifdef TOVO_RASTER_SSE2
+// Sampling of one texture along an affine row, step by step the same
+// arithmetic as Sample on coordinates that grow by repeated addition, so
+// that every texel and fraction comes out the same.
+class RowSampler {
+public:
+    RowSampler(const Texture& t, bool wrap, double u, double v, double du, double dv)
+        : t_(t), ax_(t.minX, t.maxX, t.width, wrap), ay_(t.minY, t.maxY, t.height, wrap),
+          uv_(_mm_set_pd(v, u)), duv_(_mm_set_pd(dv, du)),
+          size_(_mm_set_pd(double(t.height), double(t.width))) {}
+
+    // The bilinear sample at the current coordinates as 16-bit lanes
+    // b, g, r, a (lanes 4..7 undefined); then steps on.
+    TOVO_RASTER_INLINE __m128i Smooth(__m128i zero) {
+        __m128d c = _mm_sub_pd(_mm_mul_pd(uv_, size_), _mm_set1_pd(0.5));
+        c = _mm_min_pd(_mm_max_pd(c, _mm_set1_pd(-8.0e6)), _mm_set1_pd(8.0e6));
+        // Rounds to nearest under the current rounding mode, as lrint does.
+        const __m128i f = _mm_cvtpd_epi32(_mm_mul_pd(c, _mm_set1_pd(256.0)));
+        uv_ = _mm_add_pd(uv_, duv_);
+        const int32_t fu = _mm_cvtsi128_si32(f);
+        const int32_t fv = _mm_cvtsi128_si32(_mm_srli_si128(f, 4));
+        const int32_t ix = fu >> 8, iy = fv >> 8;
+        const int32_t x0 = ax_(ix), x1 = ax_.Next(x0, ix);
+        const int32_t y0 = ay_(iy), y1 = ay_.Next(y0, iy);
+        const uint32_t* row0 = t_.pixels + size_t(y0) * size_t(t_.stride);
+        const uint32_t* row1 = t_.pixels + size_t(y1) * size_t(t_.stride);
+        const uint64_t top = row0[x0] | uint64_t(row0[x1]) << 32;
+        const uint64_t bottom = row1[x0] | uint64_t(row1[x1]) << 32;
+        __m128i wTop, wBottom;
+        BilinearWeights(uint32_t(fu & 255), uint32_t(fv & 255), wTop, wBottom);
+        return MixPair(top, bottom, wTop, wBottom, zero);
+    }
+
+    // The nearest texel at the current coordinates; then steps on.
+    TOVO_RASTER_INLINE uint32_t Nearest() {
+        __m128d c = _mm_mul_pd(uv_, size_);
+        // Clamping before the floor gives the same: the limits are whole.
+        c = _mm_min_pd(_mm_max_pd(c, _mm_set1_pd(-8.0e6)), _mm_set1_pd(8.0e6));
+        uv_ = _mm_add_pd(uv_, duv_);
+        const double cu = _mm_cvtsd_f64(c), cv = _mm_cvtsd_f64(_mm_unpackhi_pd(c, c));
+        int32_t iu = int32_t(cu), iv = int32_t(cv);
+        iu -= double(iu) > cu;
+        iv -= double(iv) > cv;
+        return t_.pixels[size_t(ay_(iv)) * size_t(t_.stride) + size_t(ax_(iu))];
+    }
+
+private:
+    const Texture& t_;
+    AxisAddress ax_, ay_;
+    __m128d uv_, duv_, size_;
+};
+
+// Whether an affine row can be sampled by RowSampler: coordinates that stay
+// far from overflow along the row (so the clamps see no infinity or NaN),
+// and textures small enough for AxisAddress.
+inline bool RowSamplerFits(const Texture& t, double u, double v, double du, double dv, int32_t n) {
+    auto small = [n](double c, double d) { return std::fabs(c) < 1e15 && std::fabs(d) * n < 1e15; };
+    return small(u, du) && small(v, dv) && t.width <= AxisAddress::kMaxSize &&
+           t.height <= AxisAddress::kMaxSize;
+}
+
+// An affine row without depth test through a wrapped texture or two
+// textures (the second always wrapped), which the fixed-point spans do not
+// take: the same pixels as the general loop in DrawRow, sampled a chunk at
+// a time into a buffer and then blended by RunSpan. False, having drawn
+// nothing, when the row does not fit RowSampler.
+bool WrappedOrTwoTextureRow(const Params& p, const Setup& s, uint32_t* dst, int32_t i0, int32_t i1,
+                            double x0, double yc) {
+    const int32_t n = i1 - i0;
+    const double u = PlaneAt(s.pu, x0, yc), v = PlaneAt(s.pv, x0, yc);
+    if (!RowSamplerFits(p.tex, u, v, s.pu.dx, s.pv.dx, n)) {
+        return false;
+    }
+    const bool two = s.two;
+    const double su = two ? PlaneAt(s.psu, x0, yc) : 0.0;
+    const double sv = two ? PlaneAt(s.psv, x0, yc) : 0.0;
+    if (two && !RowSamplerFits(p.tex2, su, sv, s.psu.dx, s.psv.dx, n)) {
+        return false;
+    }
+    RowSampler first(p.tex, p.wrap, u, v, s.pu.dx, s.pv.dx);
+    RowSampler second(two ? p.tex2 : p.tex, true, su, sv, s.psu.dx, s.psv.dx);
+    const __m128i zero = _mm_setzero_si128();
+    constexpr int32_t kChunk = 64;
+    uint32_t samples[kChunk];
+    for (int32_t at = i0; at < i1; at += kChunk) {
+        const int32_t end = std::min(i1, at + kChunk);
+        for (int32_t i = at; i < end; ++i) {
+            if (p.smooth) {
+                __m128i c = first.Smooth(zero);
+                if (two) {
+                    // Modulate: (a (b + 1)) >> 8 per channel, below 2^16.
+                    const __m128i m = _mm_add_epi16(second.Smooth(zero), _mm_set1_epi16(1));
+                    c = _mm_srli_epi16(_mm_mullo_epi16(c, m), 8);
+                }
+                samples[i - at] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(c, c)));
+            } else {
+                const uint32_t c = first.Nearest();
+                samples[i - at] = two ? Modulate(c, second.Nearest()) : c;
+            }
+        }
+        const uint32_t* from = samples - at;
+        RunSpan(p, dst, nullptr, at, end, 0.0f, 0.0f, [from](int32_t i) { return from[i]; });
+    }
+    return true;
+}
+#endif
+
 // Draws the pixels [i0, i1) of row j of a triangle.
 void DrawRow(const Params& p, const Setup& s, int32_t j, int32_t i0, int32_t i1) {
     const double pc = p.pixelCentre;
@@ -739,11 +933,16 @@ void DrawRow(const Params& p, const Setup& s, int32_t j, int32_t i0, int32_t i1)
         return;
     }
     const bool persp = s.persp, two = s.two;
-    double w = pw.dx * x0 + pw.dy * yc + pw.c;
-    double u = pu.dx * x0 + pu.dy * yc + pu.c;
-    double v = pv.dx * x0 + pv.dy * yc + pv.c;
-    double su = two ? psu.dx * x0 + psu.dy * yc + psu.c : 0.0;
-    double sv = two ? psv.dx * x0 + psv.dy * yc + psv.c : 0.0;
+#ifdef TOVO_RASTER_SSE2
+    if (!persp && !dep && !p.portable && WrappedOrTwoTextureRow(p, s, dst, i0, i1, x0, yc)) {
+        return;
+    }
+#endif
+    double w = PlaneAt(pw, x0, yc);
+    double u = PlaneAt(pu, x0, yc);
+    double v = PlaneAt(pv, x0, yc);
+    double su = two ? PlaneAt(psu, x0, yc) : 0.0;
+    double sv = two ? PlaneAt(psv, x0, yc) : 0.0;
     for (int32_t i = i0; i < i1;
          ++i, z += pz.dx, w += pw.dx, u += pu.dx, v += pv.dx, su += psu.dx, sv += psv.dx) {
         if (dep && !(float(z) <= dep[i] + kDepthEpsilon)) {
@@ -937,9 +1136,10 @@ bool FillAxisQuad(const Params& p, const Vertex& a, const Vertex& b, const Verte
     // called directly with the columns worked out once.
     const int64_t su0 = (fuL + 128) >> 8;
     const bool unitRows =
-        p.smooth && !p.portable && p.op.white && sl.du == 65536 && sl.dv == 0 && (su0 & 255) != 0;
-    const bool unitOver = p.op.mode == BlendNormal && p.op.targetOpaque;
+        p.smooth && !p.portable && sl.du == 65536 && sl.dv == 0 && (su0 & 255) != 0;
+    const bool unitOver = p.op.white && p.op.mode == BlendNormal && p.op.targetOpaque;
     const bool unitAdd = p.op.mode == BlendAdditive && p.op.sourceHasAlpha;
+    const __m128i tint = TintLanes(p.op);
 #endif
 
     for (int32_t j = sl.rowStart; j < sl.rowEnd; ++j) {
@@ -991,9 +1191,11 @@ bool FillAxisQuad(const Params& p, const Vertex& a, const Vertex& b, const Verte
                 if (unitRows && (unitOver || unitAdd)) {
                     const int64_t sv = (Fixed16(tvL) + 128) >> 8;
                     (unitOver ? SmoothUnitStepRowSse2<VectorOp::Over>
-                              : SmoothUnitStepRowSse2<VectorOp::Add>)(t, dst, iA, iC, su0 >> 8,
-                                                                      uint32_t(su0 & 255), sv >> 8,
-                                                                      uint32_t(sv & 255));
+                     : p.op.white
+                         ? SmoothUnitStepRowSse2<VectorOp::Add>
+                         : SmoothUnitStepRowSse2<VectorOp::AddTint>)(t, dst, iA, iC, su0 >> 8,
+                                                                     uint32_t(su0 & 255), sv >> 8,
+                                                                     uint32_t(sv & 255), tint);
                 } else
 #endif
                     AffineSpan<true>(p, dst, nullptr, iA, iC, 0.0f, 0.0f, tuL, tvL, sl.du, sl.dv);

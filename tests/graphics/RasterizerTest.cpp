@@ -59,7 +59,19 @@ struct QuadCase {
     bool turnTexture = false; // u runs down the quad and v across it
     // When right > left: the sides as they are, instead of centre and size.
     float left = 0, top = 0, right = 0, bottom = 0;
+    // A second texture (always repeated) when tex2W > 0, and its coordinates
+    // at the corners.
+    int tex2W = 0, tex2H = 0;
+    float su0 = 0, sv0 = 0, su1 = 1, sv1 = 1;
+    bool drawsNothing = false; // e.g. an additive tint of alpha 0
 };
+
+MemoryImage CaseTexture(int w, int h) {
+    std::vector<uint32_t> px = TexturePixels(w, h);
+    MemoryImage tex;
+    tex.ReplacePixels(px.data(), w, h, true);
+    return tex;
+}
 
 void PrintTo(const QuadCase& c, std::ostream* os) {
     *os << c.name;
@@ -95,8 +107,19 @@ std::vector<uint32_t> Draw(const QuadCase& c, bool portable, MemoryImage& tex, V
     p.op = Blend::PixelOp(c.tint, c.mode, true, true);
     p.portable = portable;
     p.quadRows = rows;
+    MemoryImage tex2;
+    std::vector<uint32_t> scratch2;
+    if (c.tex2W > 0) {
+        // Colours unlike the first texture's, so that a swap would show.
+        std::vector<uint32_t> px = TexturePixels(c.tex2W, c.tex2H);
+        for (uint32_t& q : px) {
+            q = (q & 0xFF000000u) | ((q * 2654435761u) & 0xFFFFFFu);
+        }
+        tex2.ReplacePixels(px.data(), c.tex2W, c.tex2H, true);
+        EXPECT_TRUE(Raster::BindTexture(&tex2, p.tex2, scratch2));
+    }
     float co = std::cos(c.angle), si = std::sin(c.angle);
-    auto corner = [&](float sx, float sy, float u, float v) {
+    auto corner = [&](float sx, float sy, float u, float v, float su, float sv) {
         Raster::Vertex r;
         float dx = sx * c.halfW, dy = sy * c.halfH;
         r.x = c.cx + dx * co - dy * si;
@@ -108,10 +131,13 @@ std::vector<uint32_t> Draw(const QuadCase& c, bool portable, MemoryImage& tex, V
         r.z = 0.5f;
         r.u = c.turnTexture ? v : u;
         r.v = c.turnTexture ? u : v;
+        r.su = su;
+        r.sv = sv;
         return r;
     };
-    Raster::Vertex q[4] = {corner(-1, -1, c.u0, c.v0), corner(1, -1, c.u1, c.v0),
-                           corner(1, 1, c.u1, c.v1), corner(-1, 1, c.u0, c.v1)};
+    Raster::Vertex q[4] = {
+        corner(-1, -1, c.u0, c.v0, c.su0, c.sv0), corner(1, -1, c.u1, c.v0, c.su1, c.sv0),
+        corner(1, 1, c.u1, c.v1, c.su1, c.sv1), corner(-1, 1, c.u0, c.v1, c.su0, c.sv1)};
     q[1].x += c.nudge;
     if (via == Via::Fan) {
         Raster::FillTriangle(p, q[0], q[1], q[2]);
@@ -133,10 +159,7 @@ std::vector<uint32_t> Draw(const QuadCase& c, bool portable, MemoryImage& tex, V
 }
 
 MemoryImage CaseTexture(const QuadCase& c) {
-    std::vector<uint32_t> px = TexturePixels(c.texW, c.texH);
-    MemoryImage tex;
-    tex.ReplacePixels(px.data(), c.texW, c.texH, true);
-    return tex;
+    return CaseTexture(c.texW, c.texH);
 }
 
 void ExpectSamePixels(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want) {
@@ -156,7 +179,11 @@ TEST_P(RasterizerVectorTest, SamePixelsAsPortableSpans) {
     QuadCase none = c;
     none.clip = Rect();
     std::vector<uint32_t> untouched = Draw(none, true, tex);
-    EXPECT_NE(portable, untouched) << "the case draws nothing";
+    if (c.drawsNothing) {
+        EXPECT_EQ(portable, untouched) << "the case draws";
+    } else {
+        EXPECT_NE(portable, untouched) << "the case draws nothing";
+    }
     ExpectSamePixels(vector, portable);
 }
 
@@ -168,7 +195,9 @@ TEST_P(RasterizerVectorTest, QuadPathSamePixelsAsItsTriangles) {
     std::vector<uint32_t> exact = Draw(c, true, tex, Via::StripTriangles);
     QuadCase none = c;
     none.clip = Rect();
-    EXPECT_NE(exact, Draw(none, true, tex, Via::StripTriangles)) << "the case draws nothing";
+    if (!c.drawsNothing) {
+        EXPECT_NE(exact, Draw(none, true, tex, Via::StripTriangles)) << "the case draws nothing";
+    }
     for (bool portable : {false, true}) {
         SCOPED_TRACE(portable ? "scalar spans" : "vector spans");
         Raster::QuadRows rows;
@@ -295,6 +324,95 @@ TEST(RasterizerQuadPath, RandomAxisQuadsSamePixelsAsTheirTriangles) {
     EXPECT_GT(total.byTriangles, 0);
     std::printf("random quads: %lld rows as one span, %lld by triangles\n",
                 static_cast<long long>(total.oneSpan), static_cast<long long>(total.byTriangles));
+}
+
+// Turned and scaled quads with repeated textures, second textures, tints
+// and both filters, from a fixed pseudo-random sequence, through the vector
+// spans against the portable ones. TOVO_SPAN_SWEEP="count seed" runs a
+// longer or another sequence.
+TEST(RasterizerSpans, RandomQuadsSamePixelsAsPortableSpans) {
+    uint32_t seed = 20261215u;
+    int count = 1500;
+    if (const char* sweep = std::getenv("TOVO_SPAN_SWEEP")) {
+        unsigned long long c = 0, s = 0;
+        if (std::sscanf(sweep, "%llu %llu", &c, &s) == 2) {
+            count = int(c);
+            seed = uint32_t(s);
+        }
+    }
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto pick = [&](int n) { return int(next() % uint32_t(n)); };
+    // Texture coordinates near 0, far out either way, or anywhere between.
+    auto coordinate = [&]() -> float {
+        switch (pick(4)) {
+        case 0:
+            return float(pick(2000)) / 1000.0f - 0.5f;
+        case 1:
+            return float(pick(20000)) / 7.0f - 1500.0f;
+        default:
+            return float(pick(4096)) / 512.0f - 4.0f;
+        }
+    };
+    int mismatches = 0;
+    for (int n = 0; n < count && mismatches < 5; ++n) {
+        QuadCase c{};
+        c.name = "Random";
+        c.texW = 1 + pick(30);
+        c.texH = 1 + pick(24);
+        c.cx = float(pick(84) - 2) + float(pick(256)) / 256.0f;
+        c.cy = float(pick(64) - 2) + float(pick(256)) / 256.0f;
+        c.halfW = 0.5f + float(pick(80)) * 0.5f;
+        c.halfH = 0.5f + float(pick(60)) * 0.5f;
+        c.angle = pick(3) == 0 ? 0.0f : float(pick(6283)) / 1000.0f;
+        c.mode = pick(2) ? BlendAdditive : BlendNormal;
+        c.clip = kAll;
+        if (pick(3) == 0) {
+            int x = pick(TW), y = pick(TH);
+            c.clip = Rect(x, y, 1 + pick(TW - x), 1 + pick(TH - y));
+        }
+        c.texLimit = Rect(0, 0, c.texW, c.texH);
+        if (pick(3) == 0) {
+            int x = pick(c.texW), y = pick(c.texH);
+            c.texLimit = Rect(x, y, 1 + pick(c.texW - x), 1 + pick(c.texH - y));
+        }
+        c.wrap = pick(2) == 0;
+        if (c.wrap) {
+            c.u0 = coordinate();
+            c.v0 = coordinate();
+            c.u1 = c.u0 + coordinate() * 0.5f;
+            c.v1 = c.v0 + coordinate() * 0.5f;
+        }
+        if (pick(2) == 0) {
+            c.tex2W = 1 + pick(40);
+            c.tex2H = 1 + pick(40);
+            c.su0 = coordinate();
+            c.sv0 = coordinate();
+            c.su1 = c.su0 + coordinate() * 0.5f;
+            c.sv1 = c.sv0 + coordinate() * 0.5f;
+        }
+        c.nearest = pick(4) == 0;
+        if (pick(2) == 0) {
+            c.tint = Color(pick(256), pick(256), pick(256), pick(256));
+        }
+        MemoryImage tex = CaseTexture(c);
+        if (Draw(c, false, tex) != Draw(c, true, tex)) {
+            ++mismatches;
+            ADD_FAILURE() << "case " << n << ": texture " << c.texW << "x" << c.texH << " limit "
+                          << c.texLimit.x << "," << c.texLimit.y << " " << c.texLimit.width << "x"
+                          << c.texLimit.height << ", centre " << c.cx << "," << c.cy << ", half "
+                          << c.halfW << "x" << c.halfH << ", angle " << c.angle << ", mode "
+                          << c.mode << ", clip " << c.clip.x << "," << c.clip.y << " "
+                          << c.clip.width << "x" << c.clip.height << ", uv " << c.u0 << "," << c.v0
+                          << " - " << c.u1 << "," << c.v1 << (c.wrap ? " wrapped" : "")
+                          << ", second " << c.tex2W << "x" << c.tex2H << " " << c.su0 << ","
+                          << c.sv0 << " - " << c.su1 << "," << c.sv1
+                          << (c.nearest ? ", nearest" : "") << ", tint " << c.tint.red << ","
+                          << c.tint.green << "," << c.tint.blue << "," << c.tint.alpha;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -485,7 +603,322 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  false,
                  Color::White,
-                 1.0f / 16}),
+                 1.0f / 16},
+        // Tinted additive quads turned and scaled (particles), with tints
+        // holding 0 and 255 components, and at alpha 0, where they add
+        // nothing.
+        QuadCase{.name = "TurnedAdditiveTinted",
+                 .cx = 38.5f,
+                 .cy = 28.25f,
+                 .halfW = 28,
+                 .halfH = 20,
+                 .angle = -2.1f,
+                 .mode = BlendAdditive,
+                 .clip = kAll,
+                 .texLimit = Rect(0, 0, 24, 18),
+                 .texW = 24,
+                 .texH = 18,
+                 .tint = Color(90, 255, 30, 200)},
+        QuadCase{.name = "ShrunkAdditiveTintZeroAndFull",
+                 .cx = 30.2f,
+                 .cy = 20.9f,
+                 .halfW = 7,
+                 .halfH = 5,
+                 .angle = 0.2f,
+                 .mode = BlendAdditive,
+                 .clip = kAll,
+                 .texLimit = Rect(0, 0, 24, 18),
+                 .texW = 24,
+                 .texH = 18,
+                 .tint = Color(0, 255, 0, 255)},
+        QuadCase{.name = "SubPixelAdditiveTinted",
+                 .cx = 20.7f,
+                 .cy = 22.2f,
+                 .halfW = 12,
+                 .halfH = 9,
+                 .angle = 0,
+                 .mode = BlendAdditive,
+                 .clip = kAll,
+                 .texLimit = Rect(2, 1, 19, 15),
+                 .texW = 24,
+                 .texH = 18,
+                 .tint = Color(255, 0, 255, 128)},
+        QuadCase{.name = "AdditiveTintAlphaZero",
+                 .cx = 38.5f,
+                 .cy = 28.25f,
+                 .halfW = 28,
+                 .halfH = 20,
+                 .angle = 0.6f,
+                 .mode = BlendAdditive,
+                 .clip = kAll,
+                 .texLimit = Rect(0, 0, 24, 18),
+                 .texW = 24,
+                 .texH = 18,
+                 .tint = Color(255, 255, 255, 0),
+                 .drawsNothing = true},
+        // Repeated textures (scrolling strips): coordinates across the
+        // texture's edge, negative and large, sizes that are and are not
+        // powers of two, a texture one texel wide.
+        QuadCase{.name = "WrappedScrolled",
+                 .cx = 40.3f,
+                 .cy = 30.6f,
+                 .halfW = 30,
+                 .halfH = 22,
+                 .angle = 0,
+                 .mode = BlendNormal,
+                 .clip = kAll,
+                 .texLimit = Rect(0, 0, 24, 18),
+                 .texW = 24,
+                 .texH = 18,
+                 .u0 = 0.37f,
+                 .v0 = 0.8f,
+                 .u1 = 1.37f,
+                 .v1 = 1.8f,
+                 .wrap = true},
+        QuadCase{.name = "WrappedNegativeTurned",
+                 .cx = 41.1f,
+                 .cy = 29.4f,
+                 .halfW = 30,
+                 .halfH = 20,
+                 .angle = 0.4f,
+                 .mode = BlendAdditive,
+                 .clip = kAll,
+                 .texLimit = Rect(0, 0, 24, 18),
+                 .texW = 24,
+                 .texH = 18,
+                 .u0 = -3.7f,
+                 .v0 = -1.45f,
+                 .u1 = -1.2f,
+                 .v1 = -0.3f,
+                 .wrap = true},
+        QuadCase{.name = "WrappedLarge",
+                 .cx = 40,
+                 .cy = 30,
+                 .halfW = 33,
+                 .halfH = 25,
+                 .angle = -0.3f,
+                 .mode = BlendNormal,
+                 .clip = kAll,
+                 .texLimit = Rect(0, 0, 24, 18),
+                 .texW = 24,
+                 .texH = 18,
+                 .u0 = 1000.25f,
+                 .v0 = -517.75f,
+                 .u1 = 1003.5f,
+                 .v1 = -515.0f,
+                 .wrap = true},
+        QuadCase{.name = "WrappedPowerOfTwo",
+                 .cx = 39.8f,
+                 .cy = 30.4f,
+                 .halfW = 35,
+                 .halfH = 24,
+                 .angle = 2.0f,
+                 .mode = BlendNormal,
+                 .clip = kAll,
+                 .texLimit = Rect(0, 0, 16, 8),
+                 .texW = 16,
+                 .texH = 8,
+                 .u0 = -0.6f,
+                 .v0 = 0.3f,
+                 .u1 = 2.1f,
+                 .v1 = 2.9f,
+                 .wrap = true},
+        QuadCase{.name = "WrappedNearest",
+                 .cx = 40.5f,
+                 .cy = 30.5f,
+                 .halfW = 30,
+                 .halfH = 22,
+                 .angle = 0.1f,
+                 .mode = BlendNormal,
+                 .clip = kAll,
+                 .texLimit = Rect(0, 0, 24, 18),
+                 .texW = 24,
+                 .texH = 18,
+                 .u0 = -0.6f,
+                 .v0 = -2.2f,
+                 .u1 = 2.1f,
+                 .v1 = 0.5f,
+                 .nearest = true,
+                 .wrap = true},
+        QuadCase{.name = "WrappedTintedAdditiveClipped",
+                 .cx = 40,
+                 .cy = 30,
+                 .halfW = 30,
+                 .halfH = 25,
+                 .angle = 1.1f,
+                 .mode = BlendAdditive,
+                 .clip = Rect(13, 7, 41, 29),
+                 .texLimit = Rect(0, 0, 24, 18),
+                 .texW = 24,
+                 .texH = 18,
+                 .u0 = 0.9f,
+                 .v0 = 0.1f,
+                 .u1 = 1.9f,
+                 .v1 = 1.6f,
+                 .wrap = true,
+                 .tint = Color(0, 255, 128, 255)},
+        QuadCase{.name = "WrappedOneTexelWide",
+                 .cx = 40.3f,
+                 .cy = 30.6f,
+                 .halfW = 12,
+                 .halfH = 9,
+                 .angle = 0.5f,
+                 .mode = BlendNormal,
+                 .clip = kAll,
+                 .texLimit = Rect(0, 0, 1, 18),
+                 .texW = 1,
+                 .texH = 18,
+                 .u0 = -2,
+                 .v0 = 0.5f,
+                 .u1 = 3,
+                 .v1 = 1.5f,
+                 .wrap = true},
+        // A mask times a repeated second texture (water): second textures
+        // smaller, larger, of other proportions, scrolled far and negative.
+        QuadCase{.name = "TwoTextures",
+                 .cx = 40.3f,
+                 .cy = 30.6f,
+                 .halfW = 30,
+                 .halfH = 22,
+                 .angle = 0,
+                 .mode = BlendNormal,
+                 .clip = kAll,
+                 .texLimit = Rect(0, 0, 24, 18),
+                 .texW = 24,
+                 .texH = 18,
+                 .tex2W = 16,
+                 .tex2H = 8,
+                 .su0 = 0.3f,
+                 .sv0 = -0.2f,
+                 .su1 = 1.8f,
+                 .sv1 = 0.9f},
+        QuadCase{.name = "TwoTexturesTurnedOtherSizes",
+                 .cx = 39.8f,
+                 .cy = 30.4f,
+                 .halfW = 28,
+                 .halfH = 20,
+                 .angle = 0.7f,
+                 .mode = BlendNormal,
+                 .clip = kAll,
+                 .texLimit = Rect(3, 2, 15, 12),
+                 .texW = 24,
+                 .texH = 18,
+                 .tex2W = 7,
+                 .tex2H = 5,
+                 .su0 = -2.6f,
+                 .sv0 = 3.3f,
+                 .su1 = -0.1f,
+                 .sv1 = 5.2f},
+        QuadCase{.name = "TwoTexturesLargerSecond",
+                 .cx = 40.3f,
+                 .cy = 30.6f,
+                 .halfW = 30,
+                 .halfH = 22,
+                 .angle = -0.2f,
+                 .mode = BlendNormal,
+                 .clip = kAll,
+                 .texLimit = Rect(0, 0, 12, 9),
+                 .texW = 12,
+                 .texH = 9,
+                 .tex2W = 64,
+                 .tex2H = 48,
+                 .su0 = 250.1f,
+                 .sv0 = 99.9f,
+                 .su1 = 250.6f,
+                 .sv1 = 100.9f},
+        QuadCase{.name = "TwoTexturesNearest",
+                 .cx = 40.5f,
+                 .cy = 30.5f,
+                 .halfW = 30,
+                 .halfH = 22,
+                 .angle = 0,
+                 .mode = BlendNormal,
+                 .clip = kAll,
+                 .texLimit = Rect(0, 0, 24, 18),
+                 .texW = 24,
+                 .texH = 18,
+                 .nearest = true,
+                 .tex2W = 5,
+                 .tex2H = 9,
+                 .su0 = -1.3f,
+                 .sv0 = 0.4f,
+                 .su1 = 1.1f,
+                 .sv1 = 2.45f},
+        QuadCase{.name = "TwoTexturesAdditiveTinted",
+                 .cx = 38.5f,
+                 .cy = 28.25f,
+                 .halfW = 28,
+                 .halfH = 20,
+                 .angle = -2.1f,
+                 .mode = BlendAdditive,
+                 .clip = kAll,
+                 .texLimit = Rect(0, 0, 24, 18),
+                 .texW = 24,
+                 .texH = 18,
+                 .tint = Color(90, 255, 0, 200),
+                 .tex2W = 16,
+                 .tex2H = 16,
+                 .su0 = 0.5f,
+                 .sv0 = 0.5f,
+                 .su1 = 3.5f,
+                 .sv1 = 2.5f},
+        QuadCase{.name = "TwoTexturesTintedNormal",
+                 .cx = 40.3f,
+                 .cy = 30.6f,
+                 .halfW = 30,
+                 .halfH = 22,
+                 .angle = 0.3f,
+                 .mode = BlendNormal,
+                 .clip = kAll,
+                 .texLimit = Rect(0, 0, 24, 18),
+                 .texW = 24,
+                 .texH = 18,
+                 .tint = Color(255, 0, 60, 255),
+                 .tex2W = 10,
+                 .tex2H = 4,
+                 .su0 = 0.05f,
+                 .sv0 = 0.95f,
+                 .su1 = 1.05f,
+                 .sv1 = 1.95f},
+        QuadCase{.name = "TwoTexturesFirstWrapped",
+                 .cx = 40.3f,
+                 .cy = 30.6f,
+                 .halfW = 30,
+                 .halfH = 22,
+                 .angle = 0,
+                 .mode = BlendAdditive,
+                 .clip = kAll,
+                 .texLimit = Rect(0, 0, 24, 18),
+                 .texW = 24,
+                 .texH = 18,
+                 .u0 = -0.5f,
+                 .v0 = 0.25f,
+                 .u1 = 1.5f,
+                 .v1 = 2.25f,
+                 .wrap = true,
+                 .tex2W = 16,
+                 .tex2H = 8,
+                 .su0 = 0.3f,
+                 .sv0 = -0.2f,
+                 .su1 = 1.8f,
+                 .sv1 = 0.9f},
+        QuadCase{.name = "TwoTexturesClipped",
+                 .cx = 40.3f,
+                 .cy = 30.6f,
+                 .halfW = 30,
+                 .halfH = 22,
+                 .angle = 0.9f,
+                 .mode = BlendNormal,
+                 .clip = Rect(31, 22, 9, 5),
+                 .texLimit = Rect(0, 0, 24, 18),
+                 .texW = 24,
+                 .texH = 18,
+                 .tex2W = 16,
+                 .tex2H = 8,
+                 .su0 = 0.3f,
+                 .sv0 = -0.2f,
+                 .su1 = 1.8f,
+                 .sv1 = 0.9f}),
     [](const ::testing::TestParamInfo<QuadCase>& info) { return std::string(info.param.name); });
 
 } // namespace
