@@ -279,6 +279,67 @@ inline void BlendSample(uint32_t* dst, __m128i s, __m128i zero, __m128i tint) {
     }
 }
 
+// Bilinear samples of four unit-step pixels from texels t0 (x), t1 (x + 1)
+// on the top row and b0, b1 on the bottom row, as 16-bit lanes b, g, r, a:
+// lo holds pixels 0 and 1, hi pixels 2 and 3. The same sums as Bilinear.
+inline void SmoothUnitStep4Samples(__m128i t0, __m128i t1, __m128i b0, __m128i b1, __m128i wTop,
+                                   __m128i wBottom, __m128i zero, __m128i& lo, __m128i& hi) {
+    // Weights per texel, repeated over its channel lanes (wTop holds w00 then
+    // w10, wBottom w01 then w11).
+    const __m128i w00 = _mm_unpacklo_epi64(wTop, wTop), w10 = _mm_unpackhi_epi64(wTop, wTop);
+    const __m128i w01 = _mm_unpacklo_epi64(wBottom, wBottom);
+    const __m128i w11 = _mm_unpackhi_epi64(wBottom, wBottom);
+    auto mix = [&](__m128i p00, __m128i p10, __m128i p01, __m128i p11) {
+        __m128i v = _mm_add_epi16(_mm_mullo_epi16(p00, w00), _mm_mullo_epi16(p10, w10));
+        v = _mm_add_epi16(v, _mm_add_epi16(_mm_mullo_epi16(p01, w01), _mm_mullo_epi16(p11, w11)));
+        return _mm_srli_epi16(v, 8);
+    };
+    lo = mix(_mm_unpacklo_epi8(t0, zero), _mm_unpacklo_epi8(t1, zero), _mm_unpacklo_epi8(b0, zero),
+             _mm_unpacklo_epi8(b1, zero));
+    hi = mix(_mm_unpackhi_epi8(t0, zero), _mm_unpackhi_epi8(t1, zero), _mm_unpackhi_epi8(b0, zero),
+             _mm_unpackhi_epi8(b1, zero));
+}
+
+// Four samples (16-bit lanes, two pixels per register) blended onto the
+// target pixels d, with the sums of BlendSample.
+template <VectorOp Op>
+inline __m128i Blend4(__m128i d, __m128i sLo, __m128i sHi, __m128i zero, __m128i tint) {
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    auto alphas = [](__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); };
+    const __m128i aLo = alphas(sLo), aHi = alphas(sHi);
+    if constexpr (Op != VectorOp::Over) {
+        static_cast<void>(tint);
+        __m128i cLo = sLo, cHi = sHi;
+        if constexpr (Op == VectorOp::AddTint) {
+            cLo = _mm_srli_epi16(_mm_mullo_epi16(cLo, tint), 8);
+            cHi = _mm_srli_epi16(_mm_mullo_epi16(cHi, tint), 8);
+        }
+        const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+        const __m128i addLo =
+            _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(cLo, aLo), 8), colourLanes);
+        const __m128i addHi =
+            _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(cHi, aHi), 8), colourLanes);
+        return _mm_adds_epu8(d, _mm_packus_epi16(addLo, addHi));
+    } else {
+        const __m128i k256 = _mm_set1_epi16(256);
+        auto over = [&](__m128i dd, __m128i ss, __m128i aa) {
+            return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(dd, _mm_sub_epi16(k256, aa)), 8),
+                                 _mm_srli_epi16(_mm_mullo_epi16(ss, aa), 8));
+        };
+        const __m128i blended =
+            _mm_or_si128(_mm_packus_epi16(over(_mm_unpacklo_epi8(d, zero), sLo, aLo),
+                                          over(_mm_unpackhi_epi8(d, zero), sHi, aHi)),
+                         alphaMask);
+        // Alpha 255 takes the sample as it is, alpha 0 keeps the target.
+        const __m128i s8 = _mm_packus_epi16(sLo, sHi);
+        const __m128i sa = _mm_and_si128(s8, alphaMask);
+        const __m128i opaque = _mm_cmpeq_epi32(sa, alphaMask);
+        const __m128i clear = _mm_cmpeq_epi32(sa, zero);
+        __m128i r = _mm_or_si128(_mm_and_si128(opaque, s8), _mm_andnot_si128(opaque, blended));
+        return _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, r));
+    }
+}
+
 // Four unit-step bilinear pixels: texels top[0..4] and bottom[0..4] with
 // fixed weights. The same sums and blends as BlendSample, two pixels per
 // register. The four target pixels d become out; false (out untouched) when
@@ -297,53 +358,9 @@ inline bool SmoothUnitStep4Value(const uint32_t* top, const uint32_t* bottom, __
             zero)) == 0xFFFF) {
         return false;
     }
-    // Weights per texel, repeated over its channel lanes (wTop holds w00 then
-    // w10, wBottom w01 then w11).
-    const __m128i w00 = _mm_unpacklo_epi64(wTop, wTop), w10 = _mm_unpackhi_epi64(wTop, wTop);
-    const __m128i w01 = _mm_unpacklo_epi64(wBottom, wBottom);
-    const __m128i w11 = _mm_unpackhi_epi64(wBottom, wBottom);
-    auto mix = [&](__m128i p00, __m128i p10, __m128i p01, __m128i p11) {
-        __m128i v = _mm_add_epi16(_mm_mullo_epi16(p00, w00), _mm_mullo_epi16(p10, w10));
-        v = _mm_add_epi16(v, _mm_add_epi16(_mm_mullo_epi16(p01, w01), _mm_mullo_epi16(p11, w11)));
-        return _mm_srli_epi16(v, 8);
-    };
-    const __m128i sLo = mix(_mm_unpacklo_epi8(t0, zero), _mm_unpacklo_epi8(t1, zero),
-                            _mm_unpacklo_epi8(b0, zero), _mm_unpacklo_epi8(b1, zero));
-    const __m128i sHi = mix(_mm_unpackhi_epi8(t0, zero), _mm_unpackhi_epi8(t1, zero),
-                            _mm_unpackhi_epi8(b0, zero), _mm_unpackhi_epi8(b1, zero));
-    auto alphas = [](__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); };
-    const __m128i aLo = alphas(sLo), aHi = alphas(sHi);
-    if constexpr (Op != VectorOp::Over) {
-        static_cast<void>(tint);
-        __m128i cLo = sLo, cHi = sHi;
-        if constexpr (Op == VectorOp::AddTint) {
-            cLo = _mm_srli_epi16(_mm_mullo_epi16(cLo, tint), 8);
-            cHi = _mm_srli_epi16(_mm_mullo_epi16(cHi, tint), 8);
-        }
-        const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
-        const __m128i addLo =
-            _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(cLo, aLo), 8), colourLanes);
-        const __m128i addHi =
-            _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(cHi, aHi), 8), colourLanes);
-        out = _mm_adds_epu8(d, _mm_packus_epi16(addLo, addHi));
-    } else {
-        const __m128i k256 = _mm_set1_epi16(256);
-        auto over = [&](__m128i dd, __m128i ss, __m128i aa) {
-            return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(dd, _mm_sub_epi16(k256, aa)), 8),
-                                 _mm_srli_epi16(_mm_mullo_epi16(ss, aa), 8));
-        };
-        const __m128i blended =
-            _mm_or_si128(_mm_packus_epi16(over(_mm_unpacklo_epi8(d, zero), sLo, aLo),
-                                          over(_mm_unpackhi_epi8(d, zero), sHi, aHi)),
-                         alphaMask);
-        // Alpha 255 takes the sample as it is, alpha 0 keeps the target.
-        const __m128i s8 = _mm_packus_epi16(sLo, sHi);
-        const __m128i sa = _mm_and_si128(s8, alphaMask);
-        const __m128i opaque = _mm_cmpeq_epi32(sa, alphaMask);
-        const __m128i clear = _mm_cmpeq_epi32(sa, zero);
-        __m128i r = _mm_or_si128(_mm_and_si128(opaque, s8), _mm_andnot_si128(opaque, blended));
-        out = _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, r));
-    }
+    __m128i sLo, sHi;
+    SmoothUnitStep4Samples(t0, t1, b0, b1, wTop, wBottom, zero, sLo, sHi);
+    out = Blend4<Op>(d, sLo, sHi, zero, tint);
     return true;
 }
 
@@ -770,6 +787,15 @@ public:
 #endif
     }
 
+    // How many texel pairs (i + k, i + k + 1) from k = 0 on lie one after
+    // another in place (neither clamped nor wrapped).
+    int32_t PairsInPlace(int32_t i) const {
+        if (!wrap_) {
+            return i < lo_ || i >= hi_ ? 0 : hi_ - i;
+        }
+        return int32_t(size_) - 1 - (*this)(i);
+    }
+
     // The texel after x (itself addressed).
     TOVO_RASTER_INLINE int32_t Next(int32_t x, int32_t i) const {
         if (!wrap_) {
@@ -797,16 +823,27 @@ public:
           uv_(_mm_set_pd(v, u)), duv_(_mm_set_pd(dv, du)),
           size_(_mm_set_pd(double(t.height), double(t.width))) {}
 
-    // The bilinear sample at the current coordinates as 16-bit lanes
-    // b, g, r, a (lanes 4..7 undefined); then steps on.
-    TOVO_RASTER_INLINE __m128i Smooth(__m128i zero) {
-        __m128d c = _mm_sub_pd(_mm_mul_pd(uv_, size_), _mm_set1_pd(0.5));
-        c = _mm_min_pd(_mm_max_pd(c, _mm_set1_pd(-8.0e6)), _mm_set1_pd(8.0e6));
-        // Rounds to nearest under the current rounding mode, as lrint does.
-        const __m128i f = _mm_cvtpd_epi32(_mm_mul_pd(c, _mm_set1_pd(256.0)));
-        uv_ = _mm_add_pd(uv_, duv_);
-        const int32_t fu = _mm_cvtsi128_si32(f);
-        const int32_t fv = _mm_cvtsi128_si32(_mm_srli_si128(f, 4));
+    // The bilinear coordinates (1/256 texel, before addressing) of the next
+    // n pixels.
+    void Coordinates(int32_t n, int32_t* fu, int32_t* fv) {
+        const __m128d half = _mm_set1_pd(0.5), lo = _mm_set1_pd(-8.0e6), hi = _mm_set1_pd(8.0e6);
+        const __m128d scale = _mm_set1_pd(256.0);
+        __m128d uv = uv_;
+        for (int32_t k = 0; k < n; ++k) {
+            __m128d c = _mm_sub_pd(_mm_mul_pd(uv, size_), half);
+            c = _mm_min_pd(_mm_max_pd(c, lo), hi);
+            // Rounds to nearest under the current rounding mode, as lrint does.
+            const __m128i f = _mm_cvtpd_epi32(_mm_mul_pd(c, scale));
+            uv = _mm_add_pd(uv, duv_);
+            fu[k] = _mm_cvtsi128_si32(f);
+            fv[k] = _mm_cvtsi128_si32(_mm_srli_si128(f, 4));
+        }
+        uv_ = uv;
+    }
+
+    // The bilinear sample at coordinates from Coordinates as 16-bit lanes
+    // b, g, r, a (lanes 4..7 undefined).
+    TOVO_RASTER_INLINE __m128i Smooth(int32_t fu, int32_t fv, __m128i zero) const {
         const int32_t ix = fu >> 8, iy = fv >> 8;
         const int32_t x0 = ax_(ix), x1 = ax_.Next(x0, ix);
         const int32_t y0 = ay_(iy), y1 = ay_.Next(y0, iy);
@@ -817,6 +854,16 @@ public:
         __m128i wTop, wBottom;
         BilinearWeights(uint32_t(fu & 255), uint32_t(fv & 255), wTop, wBottom);
         return MixPair(top, bottom, wTop, wBottom, zero);
+    }
+
+    // Unit steps along u from (fu, fv): how many read their texel pairs
+    // x, x + 1 in place, and the first pair's top and bottom texels.
+    int32_t UnitRun(int32_t fu, int32_t fv, const uint32_t*& top, const uint32_t*& bottom) const {
+        const int32_t ix = fu >> 8, iy = fv >> 8;
+        const int32_t y0 = ay_(iy), y1 = ay_.Next(y0, iy);
+        top = t_.pixels + size_t(y0) * size_t(t_.stride) + size_t(ax_(ix));
+        bottom = t_.pixels + size_t(y1) * size_t(t_.stride) + size_t(ax_(ix));
+        return ax_.PairsInPlace(ix);
     }
 
     // The nearest texel at the current coordinates; then steps on.
@@ -847,11 +894,49 @@ inline bool RowSamplerFits(const Texture& t, double u, double v, double du, doub
            t.height <= AxisAddress::kMaxSize;
 }
 
-// An affine row without depth test through a wrapped texture or two
-// textures (the second always wrapped), which the fixed-point spans do not
-// take: the same pixels as the general loop in DrawRow, sampled a chunk at
-// a time into a buffer and then blended by RunSpan. False, having drawn
-// nothing, when the row does not fit RowSampler.
+// Whether coordinates fu, fv step by exactly one texel along u and stay on
+// one row with the same fractions.
+inline bool UnitSteps(const int32_t* fu, const int32_t* fv, int32_t n) {
+    bool unit = true;
+    for (int32_t k = 1; k < n; ++k) {
+        unit &= (fu[k] == fu[0] + 256 * k) & (fv[k] == fv[0]);
+    }
+    return unit;
+}
+
+// Four pixels of a unit-step run: the samples of the first texture, times
+// those of the second when there is one, blended onto dst.
+template <VectorOp Op, bool Two>
+TOVO_RASTER_INLINE void UnitRun4(uint32_t* dst, const uint32_t* top, const uint32_t* bottom,
+                                 __m128i wTop, __m128i wBottom, const uint32_t* top2,
+                                 const uint32_t* bottom2, __m128i wTop2, __m128i wBottom2,
+                                 __m128i zero, __m128i tint) {
+    auto load = [](const uint32_t* q) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    };
+    __m128i lo, hi;
+    SmoothUnitStep4Samples(load(top), load(top + 1), load(bottom), load(bottom + 1), wTop, wBottom,
+                           zero, lo, hi);
+    if constexpr (Two) {
+        // Modulate: (a (b + 1)) >> 8 per channel, below 2^16.
+        __m128i lo2, hi2;
+        SmoothUnitStep4Samples(load(top2), load(top2 + 1), load(bottom2), load(bottom2 + 1), wTop2,
+                               wBottom2, zero, lo2, hi2);
+        const __m128i one = _mm_set1_epi16(1);
+        lo = _mm_srli_epi16(_mm_mullo_epi16(lo, _mm_add_epi16(lo2, one)), 8);
+        hi = _mm_srli_epi16(_mm_mullo_epi16(hi, _mm_add_epi16(hi2, one)), 8);
+    }
+    __m128i* d = reinterpret_cast<__m128i*>(dst);
+    _mm_storeu_si128(d, Blend4<Op>(_mm_loadu_si128(d), lo, hi, zero, tint));
+}
+
+// An affine row without depth test through a repeated texture or two
+// textures (the second always repeated), which the fixed-point spans do not
+// take: the same pixels as the general loop in DrawRow. The coordinates of
+// a chunk of pixels are worked out first; where they step by whole texels
+// with fixed fractions and the texels lie in place, four pixels are drawn
+// at a time, otherwise the samples go through a buffer to RunSpan. False,
+// having drawn nothing, when the row does not fit RowSampler.
 bool WrappedOrTwoTextureRow(const Params& p, const Setup& s, uint32_t* dst, int32_t i0, int32_t i1,
                             double x0, double yc) {
     const int32_t n = i1 - i0;
@@ -867,27 +952,86 @@ bool WrappedOrTwoTextureRow(const Params& p, const Setup& s, uint32_t* dst, int3
     }
     RowSampler first(p.tex, p.wrap, u, v, s.pu.dx, s.pv.dx);
     RowSampler second(two ? p.tex2 : p.tex, true, su, sv, s.psu.dx, s.psv.dx);
-    const __m128i zero = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128(), tint = TintLanes(p.op);
+    const bool over = p.op.white && p.op.mode == BlendNormal && p.op.targetOpaque;
+    const bool add = p.op.mode == BlendAdditive && p.op.sourceHasAlpha;
     constexpr int32_t kChunk = 64;
     uint32_t samples[kChunk];
+    int32_t fu[kChunk], fv[kChunk], gu[kChunk], gv[kChunk];
     for (int32_t at = i0; at < i1; at += kChunk) {
-        const int32_t end = std::min(i1, at + kChunk);
-        for (int32_t i = at; i < end; ++i) {
-            if (p.smooth) {
-                __m128i c = first.Smooth(zero);
+        const int32_t end = std::min(i1, at + kChunk), m = end - at;
+        int32_t k = 0; // pixels drawn directly
+        if (!p.smooth) {
+            for (int32_t q = 0; q < m; ++q) {
+                const uint32_t c = first.Nearest();
+                samples[q] = two ? Modulate(c, second.Nearest()) : c;
+            }
+        } else {
+            first.Coordinates(m, fu, fv);
+            if (two) {
+                second.Coordinates(m, gu, gv);
+            }
+            if ((over || add) && UnitSteps(fu, fv, m) && (!two || UnitSteps(gu, gv, m))) {
+                // Runs of four pixels at a time up to where a texture's
+                // addressing steps in; pixels there are drawn one by one.
+                __m128i wTop, wBottom, wTop2 = zero, wBottom2 = zero;
+                BilinearWeights(uint32_t(fu[0] & 255), uint32_t(fv[0] & 255), wTop, wBottom);
+                if (two) {
+                    BilinearWeights(uint32_t(gu[0] & 255), uint32_t(gv[0] & 255), wTop2, wBottom2);
+                }
+                auto run =
+                    over ? (two ? UnitRun4<VectorOp::Over, true> : UnitRun4<VectorOp::Over, false>)
+                    : p.op.white
+                        ? (two ? UnitRun4<VectorOp::Add, true> : UnitRun4<VectorOp::Add, false>)
+                        : (two ? UnitRun4<VectorOp::AddTint, true>
+                               : UnitRun4<VectorOp::AddTint, false>);
+                auto one = over         ? BlendSample<VectorOp::Over>
+                           : p.op.white ? BlendSample<VectorOp::Add>
+                                        : BlendSample<VectorOp::AddTint>;
+                while (k < m) {
+                    const uint32_t *top, *bottom, *top2 = nullptr, *bottom2 = nullptr;
+                    int32_t len = std::min(m - k, first.UnitRun(fu[k], fv[k], top, bottom));
+                    if (two) {
+                        len = std::min(len, second.UnitRun(gu[k], gv[k], top2, bottom2));
+                    } else {
+                        top2 = top;
+                        bottom2 = bottom;
+                    }
+                    len &= ~3;
+                    if (len == 0) {
+                        __m128i c = first.Smooth(fu[k], fv[k], zero);
+                        if (two) {
+                            const __m128i b =
+                                _mm_add_epi16(second.Smooth(gu[k], gv[k], zero), _mm_set1_epi16(1));
+                            c = _mm_srli_epi16(_mm_mullo_epi16(c, b), 8);
+                        }
+                        one(dst + at + k, c, zero, tint);
+                        ++k;
+                        continue;
+                    }
+                    for (int32_t q = 0; q < len; q += 4) {
+                        run(dst + at + k + q, top + q, bottom + q, wTop, wBottom, top2 + q,
+                            bottom2 + q, wTop2, wBottom2, zero, tint);
+                    }
+                    k += len;
+                }
+            }
+            for (int32_t q = k; q < m; ++q) {
+                __m128i c = first.Smooth(fu[q], fv[q], zero);
                 if (two) {
                     // Modulate: (a (b + 1)) >> 8 per channel, below 2^16.
-                    const __m128i m = _mm_add_epi16(second.Smooth(zero), _mm_set1_epi16(1));
-                    c = _mm_srli_epi16(_mm_mullo_epi16(c, m), 8);
+                    const __m128i b =
+                        _mm_add_epi16(second.Smooth(gu[q], gv[q], zero), _mm_set1_epi16(1));
+                    c = _mm_srli_epi16(_mm_mullo_epi16(c, b), 8);
                 }
-                samples[i - at] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(c, c)));
-            } else {
-                const uint32_t c = first.Nearest();
-                samples[i - at] = two ? Modulate(c, second.Nearest()) : c;
+                samples[q] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(c, c)));
             }
         }
-        const uint32_t* from = samples - at;
-        RunSpan(p, dst, nullptr, at, end, 0.0f, 0.0f, [from](int32_t i) { return from[i]; });
+        if (k < m) {
+            const uint32_t* from = samples - at;
+            RunSpan(p, dst, nullptr, at + k, end, 0.0f, 0.0f,
+                    [from](int32_t i) { return from[i]; });
+        }
     }
     return true;
 }
