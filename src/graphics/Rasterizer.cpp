@@ -473,11 +473,8 @@ void SmoothAffineSpanSse2(const Texture& t, uint32_t* dst, int32_t i0, int32_t i
                                   uint32_t(sv & 255), tint);
         return;
     }
-    int64_t fu = fu0, fv = fv0;
-    for (int32_t i = i0; i < i1; ++i, fu += du, fv += dv) {
-        const int64_t su = fu >> 8, sv = fv >> 8;
-        const int64_t ix = su >> 8, iy = sv >> 8;
-        uint64_t top, bottom;
+    // The texel pairs of a sample on its two rows.
+    auto fetch = [&](int64_t ix, int64_t iy, uint64_t& top, uint64_t& bottom) {
         if (uint64_t(ix - t.minX) < spanX && uint64_t(iy - t.minY) < spanY) {
             const uint32_t* row0 = t.pixels + size_t(iy) * stride + size_t(ix);
             std::memcpy(&top, row0, 8);
@@ -489,12 +486,44 @@ void SmoothAffineSpanSse2(const Texture& t, uint32_t* dst, int32_t i0, int32_t i
             top = row0[x0] | uint64_t(row0[x1]) << 32;
             bottom = row1[x0] | uint64_t(row1[x1]) << 32;
         }
-        if (((top | bottom) & 0xFF000000FF000000ull) == 0) {
+    };
+    constexpr uint64_t kAlphas = 0xFF000000FF000000ull;
+    int64_t fu = fu0, fv = fv0;
+    int32_t i = i0;
+    // Two pixels a step: their samples share one register and one blend.
+    for (; i + 2 <= i1; i += 2, fu += 2 * du, fv += 2 * dv) {
+        const int64_t suA = fu >> 8, svA = fv >> 8;
+        const int64_t suB = (fu + du) >> 8, svB = (fv + dv) >> 8;
+        uint64_t topA, bottomA, topB, bottomB;
+        fetch(suA >> 8, svA >> 8, topA, bottomA);
+        fetch(suB >> 8, svB >> 8, topB, bottomB);
+        if (((topA | bottomA | topB | bottomB) & kAlphas) == 0) {
             continue;
         }
-        __m128i wTop, wBottom;
-        BilinearWeights(uint32_t(su & 255), uint32_t(sv & 255), wTop, wBottom);
-        BlendSample<Op>(dst + i, mix(top, bottom, wTop, wBottom), zero, tint);
+        __m128i wTopA, wBottomA, wTopB, wBottomB;
+        BilinearWeights(uint32_t(suA & 255), uint32_t(svA & 255), wTopA, wBottomA);
+        BilinearWeights(uint32_t(suB & 255), uint32_t(svB & 255), wTopB, wBottomB);
+        // Lanes 0..3 texel x, 4..7 texel x + 1: the sums of MixPair.
+        const __m128i top = _mm_set_epi64x(int64_t(topB), int64_t(topA));
+        const __m128i bottom = _mm_set_epi64x(int64_t(bottomB), int64_t(bottomA));
+        const __m128i a = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), wTopA),
+                                        _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), wBottomA));
+        const __m128i b = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(top, zero), wTopB),
+                                        _mm_mullo_epi16(_mm_unpackhi_epi8(bottom, zero), wBottomB));
+        const __m128i samples =
+            _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)), 8);
+        __m128i* d = reinterpret_cast<__m128i*>(dst + i);
+        _mm_storel_epi64(d, Blend4<Op>(_mm_loadl_epi64(d), samples, zero, zero, tint));
+    }
+    if (i < i1) {
+        const int64_t su = fu >> 8, sv = fv >> 8;
+        uint64_t top, bottom;
+        fetch(su >> 8, sv >> 8, top, bottom);
+        if (((top | bottom) & kAlphas) != 0) {
+            __m128i wTop, wBottom;
+            BilinearWeights(uint32_t(su & 255), uint32_t(sv & 255), wTop, wBottom);
+            BlendSample<Op>(dst + i, mix(top, bottom, wTop, wBottom), zero, tint);
+        }
     }
 }
 #endif
