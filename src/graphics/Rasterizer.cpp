@@ -853,21 +853,35 @@ public:
           size_(_mm_set_pd(double(t.height), double(t.width))) {}
 
     // The bilinear coordinates (1/256 texel, before addressing) of the next
-    // n pixels.
-    void Coordinates(int32_t n, int32_t* fu, int32_t* fv) {
+    // n pixels, u and v in turn; with `other`, those of another sampler into
+    // g in the same loop (the two chains of additions run side by side).
+    void Coordinates(int32_t n, int32_t* f, RowSampler* other = nullptr, int32_t* g = nullptr) {
         const __m128d half = _mm_set1_pd(0.5), lo = _mm_set1_pd(-8.0e6), hi = _mm_set1_pd(8.0e6);
         const __m128d scale = _mm_set1_pd(256.0);
-        __m128d uv = uv_;
-        for (int32_t k = 0; k < n; ++k) {
-            __m128d c = _mm_sub_pd(_mm_mul_pd(uv, size_), half);
+        auto fixed = [&](__m128d uv, __m128d size) {
+            __m128d c = _mm_sub_pd(_mm_mul_pd(uv, size), half);
             c = _mm_min_pd(_mm_max_pd(c, lo), hi);
             // Rounds to nearest under the current rounding mode, as lrint does.
-            const __m128i f = _mm_cvtpd_epi32(_mm_mul_pd(c, scale));
+            return _mm_cvtpd_epi32(_mm_mul_pd(c, scale));
+        };
+        __m128d uv = uv_;
+        if (!other) {
+            for (int32_t k = 0; k < n; ++k) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(f + 2 * k), fixed(uv, size_));
+                uv = _mm_add_pd(uv, duv_);
+            }
+            uv_ = uv;
+            return;
+        }
+        __m128d uv2 = other->uv_;
+        for (int32_t k = 0; k < n; ++k) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(f + 2 * k), fixed(uv, size_));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(g + 2 * k), fixed(uv2, other->size_));
             uv = _mm_add_pd(uv, duv_);
-            fu[k] = _mm_cvtsi128_si32(f);
-            fv[k] = _mm_cvtsi128_si32(_mm_srli_si128(f, 4));
+            uv2 = _mm_add_pd(uv2, other->duv_);
         }
         uv_ = uv;
+        other->uv_ = uv2;
     }
 
     // The bilinear sample at coordinates from Coordinates as 16-bit lanes
@@ -923,14 +937,19 @@ inline bool RowSamplerFits(const Texture& t, double u, double v, double du, doub
            t.height <= AxisAddress::kMaxSize;
 }
 
-// Whether coordinates fu, fv step by exactly one texel along u and stay on
-// one row with the same fractions.
-inline bool UnitSteps(const int32_t* fu, const int32_t* fv, int32_t n) {
-    bool unit = true;
-    for (int32_t k = 1; k < n; ++k) {
-        unit &= (fu[k] == fu[0] + 256 * k) & (fv[k] == fv[0]);
+// Whether coordinates f (u and v in turn) step by exactly one texel along
+// u and stay on one row with the same fractions.
+inline bool UnitSteps(const int32_t* f, int32_t n) {
+    __m128i expect = _mm_set_epi32(f[1], f[0] + 256, f[1], f[0]);
+    const __m128i step = _mm_set_epi32(0, 512, 0, 512);
+    __m128i differ = _mm_setzero_si128();
+    int32_t k = 0;
+    for (; k + 2 <= n; k += 2, expect = _mm_add_epi32(expect, step)) {
+        const __m128i got = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 2 * k));
+        differ = _mm_or_si128(differ, _mm_xor_si128(got, expect));
     }
-    return unit;
+    const bool last = k == n || (f[2 * k] == f[0] + 256 * k && f[2 * k + 1] == f[1]);
+    return last && _mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) == 0xFFFF;
 }
 
 // Four pixels of a unit-step run: the samples of the first texture, times
@@ -986,7 +1005,7 @@ bool WrappedOrTwoTextureRow(const Params& p, const Setup& s, uint32_t* dst, int3
     const bool add = p.op.mode == BlendAdditive && p.op.sourceHasAlpha;
     constexpr int32_t kChunk = 64;
     uint32_t samples[kChunk];
-    int32_t fu[kChunk], fv[kChunk], gu[kChunk], gv[kChunk];
+    int32_t f[2 * kChunk], g[2 * kChunk]; // u and v in turn
     for (int32_t at = i0; at < i1; at += kChunk) {
         const int32_t end = std::min(i1, at + kChunk), m = end - at;
         int32_t k = 0; // pixels drawn directly
@@ -996,17 +1015,18 @@ bool WrappedOrTwoTextureRow(const Params& p, const Setup& s, uint32_t* dst, int3
                 samples[q] = two ? Modulate(c, second.Nearest()) : c;
             }
         } else {
-            first.Coordinates(m, fu, fv);
             if (two) {
-                second.Coordinates(m, gu, gv);
+                first.Coordinates(m, f, &second, g);
+            } else {
+                first.Coordinates(m, f);
             }
-            if ((over || add) && UnitSteps(fu, fv, m) && (!two || UnitSteps(gu, gv, m))) {
+            if ((over || add) && UnitSteps(f, m) && (!two || UnitSteps(g, m))) {
                 // Runs of four pixels at a time up to where a texture's
                 // addressing steps in; pixels there are drawn one by one.
                 __m128i wTop, wBottom, wTop2 = zero, wBottom2 = zero;
-                BilinearWeights(uint32_t(fu[0] & 255), uint32_t(fv[0] & 255), wTop, wBottom);
+                BilinearWeights(uint32_t(f[0] & 255), uint32_t(f[1] & 255), wTop, wBottom);
                 if (two) {
-                    BilinearWeights(uint32_t(gu[0] & 255), uint32_t(gv[0] & 255), wTop2, wBottom2);
+                    BilinearWeights(uint32_t(g[0] & 255), uint32_t(g[1] & 255), wTop2, wBottom2);
                 }
                 auto run =
                     over ? (two ? UnitRun4<VectorOp::Over, true> : UnitRun4<VectorOp::Over, false>)
@@ -1019,19 +1039,20 @@ bool WrappedOrTwoTextureRow(const Params& p, const Setup& s, uint32_t* dst, int3
                                         : BlendSample<VectorOp::AddTint>;
                 while (k < m) {
                     const uint32_t *top, *bottom, *top2 = nullptr, *bottom2 = nullptr;
-                    int32_t len = std::min(m - k, first.UnitRun(fu[k], fv[k], top, bottom));
+                    int32_t len =
+                        std::min(m - k, first.UnitRun(f[2 * k], f[2 * k + 1], top, bottom));
                     if (two) {
-                        len = std::min(len, second.UnitRun(gu[k], gv[k], top2, bottom2));
+                        len = std::min(len, second.UnitRun(g[2 * k], g[2 * k + 1], top2, bottom2));
                     } else {
                         top2 = top;
                         bottom2 = bottom;
                     }
                     len &= ~3;
                     if (len == 0) {
-                        __m128i c = first.Smooth(fu[k], fv[k], zero);
+                        __m128i c = first.Smooth(f[2 * k], f[2 * k + 1], zero);
                         if (two) {
-                            const __m128i b =
-                                _mm_add_epi16(second.Smooth(gu[k], gv[k], zero), _mm_set1_epi16(1));
+                            const __m128i b = _mm_add_epi16(
+                                second.Smooth(g[2 * k], g[2 * k + 1], zero), _mm_set1_epi16(1));
                             c = _mm_srli_epi16(_mm_mullo_epi16(c, b), 8);
                         }
                         one(dst + at + k, c, zero, tint);
@@ -1046,11 +1067,11 @@ bool WrappedOrTwoTextureRow(const Params& p, const Setup& s, uint32_t* dst, int3
                 }
             }
             for (int32_t q = k; q < m; ++q) {
-                __m128i c = first.Smooth(fu[q], fv[q], zero);
+                __m128i c = first.Smooth(f[2 * q], f[2 * q + 1], zero);
                 if (two) {
                     // Modulate: (a (b + 1)) >> 8 per channel, below 2^16.
-                    const __m128i b =
-                        _mm_add_epi16(second.Smooth(gu[q], gv[q], zero), _mm_set1_epi16(1));
+                    const __m128i b = _mm_add_epi16(second.Smooth(g[2 * q], g[2 * q + 1], zero),
+                                                    _mm_set1_epi16(1));
                     c = _mm_srli_epi16(_mm_mullo_epi16(c, b), 8);
                 }
                 samples[q] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(c, c)));
