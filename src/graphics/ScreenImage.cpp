@@ -140,11 +140,10 @@ void ScreenImage::DrawStrip(const Draw3D& d, const Vertex3D* vertices, int trian
         return;
     }
     Raster::Params p;
-    std::vector<uint32_t> scratch, scratch2;
-    if (!Raster::BindTexture(d.source, p.tex, scratch)) {
+    if (!Raster::BindTexture(d.source, p.tex, textureScratch)) {
         return;
     }
-    if (d.second && !Raster::BindTexture(d.second, p.tex2, scratch2)) {
+    if (d.second && !Raster::BindTexture(d.second, p.tex2, textureScratch2)) {
         return;
     }
     if (!d.wrap) {
@@ -414,9 +413,8 @@ void ScreenImage::FillScreenQuad(Image* source, Image* second, float x, float y,
         return;
     }
     Raster::Params p;
-    std::vector<uint32_t> scratch, scratch2;
-    if (!Raster::BindTexture(src, p.tex, scratch) ||
-        (src2 && !Raster::BindTexture(src2, p.tex2, scratch2))) {
+    if (!Raster::BindTexture(src, p.tex, textureScratch) ||
+        (src2 && !Raster::BindTexture(src2, p.tex2, textureScratch2))) {
         return;
     }
     p.clip = clip.Intersection(Rect(0, 0, width, height));

@@ -53,10 +53,9 @@ public:
 private:
     struct Draw3D;
     void DrawStrip(const Draw3D& d, const Vertex3D* vertices, int triangleCount);
-    void DrawStripOf(Image* source, Image* secondSource, bool twoTextures,
-                     const Vertex3D* vertices, int triangleCount, const Rect& clip,
-                     const Color& color, int mode, float tx, float ty, bool smooth, bool wrap,
-                     bool raw);
+    void DrawStripOf(Image* source, Image* secondSource, bool twoTextures, const Vertex3D* vertices,
+                     int triangleCount, const Rect& clip, const Color& color, int mode, float tx,
+                     float ty, bool smooth, bool wrap, bool raw);
     void FillScreenQuad(Image* source, Image* second, float x, float y, float w, float h, float u0,
                         float v0, float u1, float v1, const Rect& clip, const Color& color,
                         int mode);
@@ -76,6 +75,9 @@ private:
     std::vector<float> depth;
     Rect depthDirty;
     bool depthUniform = true; // every depth value is the cleared 1.0
+    // Palette textures expanded for drawing, kept between draws so that
+    // drawing a quad does not allocate.
+    std::vector<uint32_t> textureScratch, textureScratch2;
 };
 
 } // namespace Tovo
