@@ -1078,9 +1078,8 @@ bool WrappedOrTwoTextureRow(const Params& p, const Setup& s, uint32_t* dst, int3
             }
         }
         if (k < m) {
-            const uint32_t* from = samples - at;
             RunSpan(p, dst, nullptr, at + k, end, 0.0f, 0.0f,
-                    [from](int32_t i) { return from[i]; });
+                    [&samples, at](int32_t i) { return samples[i - at]; });
         }
     }
     return true;
