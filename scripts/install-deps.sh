@@ -21,6 +21,11 @@ if [ "${TOVO_FUZZ_DEPS:-0}" = 1 ]; then
   packages+=(imagemagick libopenjp2-tools sox libsox-fmt-base vorbis-tools lame python3)
 fi
 
+if [ "${TOVO_MEASURE_DEPS:-0}" = 1 ]; then
+  # A window server, window manager and pointer for scripts/measure-*.sh.
+  packages+=(xvfb openbox x11-utils xdotool util-linux)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
