@@ -15,10 +15,12 @@
 # through.
 #
 # Per run it prints, in milliseconds since the process started: main entered,
-# main window made, first frame presented; the loading thread's duration; how
-# long the player waited for the button after the splashes; and from the
-# click: the main menu made (the fade to black before it takes 51 updates by
-# design), the main menu shown (the fade back takes another 51).
+# main window made, first frame presented (and the processor time the game's
+# threads had used by then, which depends little on the machine's load); the
+# loading thread's duration; how long the player waited for the button after
+# the splashes; and from the click: the main menu made (the fade to black
+# before it takes 51 updates by design), the main menu shown (the fade back
+# takes another 51).
 #
 # The start-up figure is the time the player waits that is not by design:
 #   first frame presented (process start to the loading screen's first frame)
@@ -122,6 +124,8 @@ for run in $(seq "$runs"); do
     main=$(note "$log" "main entered")
     window=$(note "$log" "main window made")
     first=$(note "$log" "first drawn frame presented")
+    firstcpu=$(sed -n 's/^timing: [0-9.]* ms first drawn frame presented (cpu \([0-9.]*\) ms).*/\1/p' "$log" |
+        head -1)
     lstart=$(note "$log" "loading thread started")
     lend=$(note "$log" "loading thread finished")
     button=$(note "$log" "start button shown")
@@ -131,26 +135,27 @@ for run in $(seq "$runs"); do
     shown=$(sed -n 's/^timing: \([0-9.]*\) ms fade finished.*/\1/p' "$log" | tail -1)
     line=$(awk -v main="$main" -v window="$window" -v first="$first" -v ls="$lstart" -v le="$lend" \
         -v button="$button" -v splashes="$splashes" -v click="$click" -v made="$made" \
-        -v shown="$shown" 'BEGIN {
+        -v shown="$shown" -v firstcpu="$firstcpu" 'BEGIN {
         split(made, m, " ")
         wait = button > splashes ? button - splashes : 0
         after = shown - click - 1020 > 0 ? shown - click - 1020 : 0
-        printf "%.0f %.0f %.0f %.0f %.0f %.0f %.0f %.0f %.0f\n", main, window, first, le - ls,
-            wait, m[1] - click, m[2], shown - click, first + wait + after }')
+        printf "%.0f %.0f %.0f %.0f %.0f %.0f %.0f %.0f %.0f %.0f\n", main, window, first, le - ls,
+            wait, m[1] - click, m[2], shown - click, first + wait + after, firstcpu }')
     results+=("$line")
-    read -r a b c d e f g h i <<<"$line"
-    echo "run $run: start-up $i ms: main entered $a ms, window made $b ms, first frame $c ms," \
+    read -r a b c d e f g h i j <<<"$line"
+    echo "run $run: start-up $i ms: main entered $a ms, window made $b ms, first frame $c ms" \
+        "(processor time $j ms)," \
         "loading thread $d ms, wait after the splashes $e ms; click to main menu made $f ms" \
         "(of which making it $g ms), to main menu shown $h ms"
 done
 # Medians, column by column.
 medians=()
-for col in 1 2 3 4 5 6 7 8 9; do
+for col in 1 2 3 4 5 6 7 8 9 10; do
     medians+=("$(printf '%s\n' "${results[@]}" | awk -v c="$col" '{ print $c }' | sort -n |
         awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }')")
 done
 echo "median of $runs: main entered ${medians[0]} ms, window made ${medians[1]} ms," \
-    "first frame ${medians[2]} ms, loading thread ${medians[3]} ms, wait after the splashes" \
+    "first frame ${medians[2]} ms (processor time ${medians[9]} ms), loading thread ${medians[3]} ms, wait after the splashes" \
     "${medians[4]} ms; click to main menu made ${medians[5]} ms (of which making it" \
     "${medians[6]} ms), to main menu shown ${medians[7]} ms (the two fades take 1020 ms by design)"
 echo "start-up (median of $runs, ${cpu:+on core $cpu, }load average $(cut -d' ' -f1-3 /proc/loadavg)):" \

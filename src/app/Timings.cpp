@@ -63,8 +63,13 @@ void NoteTiming(const std::string& what) {
         return;
     static std::mutex lock;
     const double ms = MsSinceProcessStart();
+    // The processor time of all threads so far: unlike the wall-clock time
+    // it hardly depends on what else the machine runs.
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    const double cpuMs = double(cpu.tv_sec) * 1000.0 + double(cpu.tv_nsec) / 1e6;
     std::lock_guard<std::mutex> guard(lock);
-    std::fprintf(stderr, "timing: %.1f ms %s\n", ms, what.c_str());
+    std::fprintf(stderr, "timing: %.1f ms %s (cpu %.1f ms)\n", ms, what.c_str(), cpuMs);
     std::fflush(stderr);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/PlatformWindow.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
+#include "platform/Threads.h"
 #include "replay/DemoPlayer.h"
 #include "replay/DemoRecorder.h"
 #include "resources/ImageLoader.h"
@@ -26,8 +27,6 @@
 #include "widgets/Dialog.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
-
-#include <pthread.h>
 
 #include <algorithm>
 #include <cmath>
@@ -687,7 +686,10 @@ void TovoAppBase::StartLoadingThread() {
 }
 
 void TovoAppBase::LoadingThreadMain() {
-    pthread_setname_np(pthread_self(), "tovo-loading");
+    NameCurrentThread("tovo-loading");
+    // The loading screen's first frames and its splashes come first; the
+    // loading has the time the splashes are shown.
+    LowerCurrentThreadPriority();
     NoteTiming("loading thread started");
     LoadingTask();
     char line[64];
@@ -732,7 +734,7 @@ void TovoAppBase::WakeCursorThread() {
 // and looks again at most every 10 ms while the pointer keeps moving. A
 // pointer at rest and the system cursor cost no wake-ups.
 void TovoAppBase::CursorThreadMain() {
-    pthread_setname_np(pthread_self(), "tovo-cursor");
+    NameCurrentThread("tovo-cursor");
     while (!quitRequested) {
         {
             std::unique_lock<std::mutex> guard(cursorWakeLock);

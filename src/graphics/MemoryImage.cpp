@@ -99,7 +99,7 @@ void MemoryImage::CopyFrom(const MemoryImage& other) {
     alphaRuns.reset();
     additiveRuns.reset();
     if (other.pixels) {
-        pixels = std::make_unique<uint32_t[]>(n + 1);
+        pixels = std::make_unique_for_overwrite<uint32_t[]>(n + 1);
         std::memcpy(pixels.get(), other.pixels.get(), n * sizeof(uint32_t));
         pixels[n] = kGuardWord;
     }
@@ -421,7 +421,8 @@ void MemoryImage::ReplacePixels(const uint32_t* bits, int32_t w, int32_t h, bool
     colorIndices.reset();
     size_t n = size_t(w) * size_t(h);
     if (!pixels || w != width || h != height) {
-        pixels = std::make_unique<uint32_t[]>(n + 1);
+        // Filled just below: not zeroed first (pictures are megabytes).
+        pixels = std::make_unique_for_overwrite<uint32_t[]>(n + 1);
     }
     width = w;
     height = h;
