@@ -26,7 +26,6 @@ ScreenImage::ScreenImage(SoftwareDisplay* owner, int32_t w, int32_t h) : display
     std::fill(p, p + size_t(width) * size_t(height), 0xFF000000u);
     ForceAlphaFlags(false, false);
     MarkPixelsChanged();
-    depth.assign(size_t(width) * size_t(height), 1.0f);
     Matrices3D m = Matrices3D::Screen(width, height);
     world = m.world;
     projection = m.projection;
@@ -41,7 +40,8 @@ bool ScreenImage::IsScreen3D() const {
 }
 
 void ScreenImage::ClearDepth() {
-    Rect r = depthDirty.Intersection(Rect(0, 0, width, height));
+    // Before the first depth write there is no buffer: it is all 1.0.
+    Rect r = depth.empty() ? Rect() : depthDirty.Intersection(Rect(0, 0, width, height));
     for (int32_t y = r.y; y < r.Bottom(); ++y) {
         float* row = depth.data() + size_t(y) * size_t(width);
         std::fill(row + r.x, row + r.Right(), 1.0f);
@@ -240,6 +240,10 @@ void ScreenImage::DrawStrip(const Draw3D& d, const Vertex3D* vertices, int trian
     // uniform, and drawing at that depth needs neither test nor write.
     auto setDepth = [&](bool atClearDepth) {
         if (depthTest && !(depthUniform && atClearDepth)) {
+            // Made on first use: screens without 3D never need the 4 bytes
+            // a pixel.
+            if (depth.empty())
+                depth.assign(size_t(width) * size_t(height), 1.0f);
             depthUniform = false;
             p.depth = depth.data();
             p.depthDirty = &depthDirty;

@@ -72,7 +72,7 @@ private:
         bool depthTest;
     };
     std::vector<SavedTransforms> savedTransforms;
-    std::vector<float> depth;
+    std::vector<float> depth; // empty until the first depth write
     Rect depthDirty;
     bool depthUniform = true; // every depth value is the cleared 1.0
     // Palette textures expanded for drawing, kept between draws so that
