@@ -137,6 +137,7 @@ TovoAppBase::~TovoAppBase() {
     WakeCursorThread();
     if (cursorThread.joinable())
         cursorThread.join();
+    firstFramePresented.Give();
     WaitForLoadingThread();
 
     if (dialogs) {
@@ -450,6 +451,7 @@ bool TovoAppBase::RenderFrame() {
     if (drawn && !firstFrameNoted) {
         firstFrameNoted = true;
         NoteTiming("first drawn frame presented");
+        firstFramePresented.Give();
     }
     AccumulateElapsed();
     const uint32_t end = clock.NowMs();
@@ -549,6 +551,9 @@ void TovoAppBase::Run() {
         cursorThreadRunning = true;
         cursorThread = std::thread([this] { CursorThreadMain(); });
     }
+    // Without a window no frame may ever be presented (headless runs draw
+    // none during a playback): the loading starts at once there.
+    loaderWaitsForFirstFrame = mainWindow && !headless;
     if (startLoadingThreadOnRun && !loadingThreadStarted)
         StartLoadingThread();
     if (mainWindow) {
@@ -567,6 +572,8 @@ void TovoAppBase::Run() {
     FlushDeferredDeletes();
     running = false;
 
+    // A loader still waiting for a first frame that never came starts now.
+    firstFramePresented.Give();
     WaitForLoadingThread();
     CaptureFinalDemoScreen();
 
@@ -687,9 +694,8 @@ void TovoAppBase::StartLoadingThread() {
 
 void TovoAppBase::LoadingThreadMain() {
     NameCurrentThread("tovo-loading");
-    // The loading screen's first frames and its splashes come first; the
-    // loading has the time the splashes are shown.
-    LowerCurrentThreadPriority();
+    if (loaderWaitsForFirstFrame)
+        firstFramePresented.WaitFor(std::chrono::milliseconds(kFirstFrameWaitMs));
     NoteTiming("loading thread started");
     LoadingTask();
     char line[64];

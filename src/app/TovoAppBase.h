@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/OnceSignal.h"
 #include "graphics/SharedImage.h"
 #include "graphics/Types.h"
 #include "platform/WindowMessages.h"
@@ -546,6 +547,13 @@ protected:
     bool screensaverAllowed = false;
     std::unique_ptr<WindowPresentTarget> presentTarget;
     std::thread loadingThread;
+    // Given when the first drawn frame has been presented. In a window the
+    // loading thread waits for it (at most kFirstFrameWaitMs): on a single
+    // free core the loading would otherwise take half the processor while
+    // the loading screen's first frame is drawn.
+    OnceSignal firstFramePresented;
+    bool loaderWaitsForFirstFrame = false;
+    static constexpr int kFirstFrameWaitMs = 500;
     std::thread cursorThread;
     // Wakes the cursor thread when a software cursor appears or the program quits.
     std::mutex cursorWakeLock;
