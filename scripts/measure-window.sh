@@ -23,6 +23,10 @@ set -euo pipefail
 build=${1:?usage: measure-window.sh BUILD_DIR [IDLE_SECONDS] [SETTLE_SECONDS]}
 idle=${2:-30}
 settle=${3:-15}
+for tool in Xvfb openbox xprop xdotool; do
+    command -v $tool >/dev/null ||
+        { echo "missing $tool (install with TOVO_MEASURE_DEPS=1 scripts/install-deps.sh)" >&2; exit 1; }
+done
 build=$(cd "$build" && pwd)
 tmp=$(mktemp -d)
 pids=()
@@ -41,6 +45,7 @@ done
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do [ -e /tmp/.X11-unix/X${display#:} ] && break; sleep 0.1; done
+[ -e /tmp/.X11-unix/X${display#:} ] || { echo "Xvfb did not start on $display" >&2; exit 1; }
 DISPLAY=$display openbox >/dev/null 2>&1 &
 pids+=($!)
 # Wait until the window manager runs: a window mapped while it is still
