@@ -1,7 +1,6 @@
 #include "app/GameApp.h"
 
 #include "app/ResourceIds.h"
-#include "app/Timings.h"
 #include "audio/MusicInterface.h"
 #include "gameplay/CGame.h"
 #include "gameplay/CGameBonus.h"
@@ -11,6 +10,7 @@
 #include "gameplay/Random.h"
 #include "graphics/SoftwareDisplay.h"
 #include "platform/Clock.h"
+#include "platform/Timings.h"
 #include "resources/manager/ResourceManager.h"
 #include "scene/CBaseMenu.h"
 #include "scene/CFade.h"

@@ -1,7 +1,6 @@
 #include "app/TovoAppBase.h"
 
 #include "app/AppImageHost.h"
-#include "app/Timings.h"
 #include "app/WindowPresentTarget.h"
 #include "audio/AudioSystem.h"
 #include "audio/MusicInterface.h"
@@ -19,6 +18,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
 #include "platform/Threads.h"
+#include "platform/Timings.h"
 #include "replay/DemoPlayer.h"
 #include "replay/DemoRecorder.h"
 #include "resources/ImageLoader.h"

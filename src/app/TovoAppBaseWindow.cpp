@@ -4,7 +4,6 @@
 // instance.
 #include "app/TovoAppBase.h"
 
-#include "app/Timings.h"
 #include "app/WindowPresentTarget.h"
 #include "audio/SoundManager.h"
 #include "graphics/MemoryImage.h"
@@ -13,6 +12,7 @@
 #include "platform/PlatformWindow.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
+#include "platform/Timings.h"
 #include "platform/VirtualKeys.h"
 #include "widgets/WidgetManager.h"
 

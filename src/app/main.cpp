@@ -1,8 +1,8 @@
 // Entry point: makes the one game application, runs it and deletes it.
 #include "app/GameApp.h"
-#include "app/Timings.h"
 #include "app/Version.h"
 #include "autoplay/AutoplayApp.h"
+#include "platform/Timings.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,8 +2,8 @@
 
 #include "app/GameApp.h"
 #include "app/ResourceIds.h"
-#include "app/Timings.h"
 #include "graphics/Image.h"
+#include "platform/Timings.h"
 #include "scene/SceneArchive.h"
 #include "scene/sObjProgress.h"
 #include "scene/sObjSprite.h"

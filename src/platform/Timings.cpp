@@ -1,4 +1,4 @@
-#include "app/Timings.h"
+#include "platform/Timings.h"
 
 #include <cstdio>
 #include <cstdlib>
