@@ -13,6 +13,11 @@ namespace Tovo {
 namespace {
 
 std::atomic<ImageHost*> gImageHost{nullptr};
+std::atomic<uint64_t> gPaletteSerials{0};
+
+uint64_t NextPaletteSerial() {
+    return gPaletteSerials.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 const NativeDisplay& DefaultDisplay() {
     static const NativeDisplay display = [] {
@@ -108,6 +113,7 @@ void MemoryImage::CopyFrom(const MemoryImage& other) {
         std::memcpy(palette.get(), other.palette.get(), 256 * sizeof(uint32_t));
         colorIndices = std::make_unique<uint8_t[]>(n);
         std::memcpy(colorIndices.get(), other.colorIndices.get(), n);
+        paletteSerial = NextPaletteSerial();
     }
     if (!pixels && !palette && other.nativeTable) {
         // Only a display-side table exists: bring the pixels back from it.
@@ -251,6 +257,7 @@ bool MemoryImage::TryPalette() {
     }
     palette = std::move(pal);
     colorIndices = std::move(idx);
+    paletteSerial = NextPaletteSerial();
     pixels.reset();
     nativeTable.reset();
     wantPalette = true;
@@ -391,6 +398,9 @@ void MemoryImage::FinishLoad() {
 
 void MemoryImage::MarkPixelsChanged() {
     ++pixelsChangedCount;
+    if (palette) {
+        paletteSerial = NextPaletteSerial();
+    }
     pixelsChanged = true;
     nativeTable.reset();
     alphaRuns.reset();

@@ -137,6 +137,10 @@ public:
     uint32_t textureHints = 0;
     std::unique_ptr<uint32_t[]> palette;
     std::unique_ptr<uint8_t[]> colorIndices;
+    // Names the current palette form with a number no palette form of any
+    // image has had before; renewed when the form is made and when the
+    // pixels are marked changed. Kept expansions of the form key on it.
+    uint64_t paletteSerial = 0;
     bool Forced = false;
     bool HasTrans = false;
     bool HasAlpha = false;

@@ -2,6 +2,7 @@
 
 #include "graphics/Blend.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/PaletteExpansions.h"
 #include "graphics/Rasterizer.h"
 
 #include <algorithm>
@@ -773,8 +774,10 @@ void MemoryImage::FillTriangles(MemoryImage* src, const TriVertex* tris, int cou
                                 const Rect& clip, const Color& color, int mode, float tx, float ty,
                                 bool smooth, const Rect* limit) {
     Raster::Params p;
-    std::vector<uint32_t> scratch;
-    if (!Raster::BindTexture(src, p.tex, scratch)) {
+    // Palette sources expanded once and kept between draws (rotated and
+    // scaled particles draw the same few images many times a frame).
+    thread_local PaletteExpansions expansions;
+    if (!Raster::BindTexture(src, p.tex, expansions)) {
         return;
     }
     if (limit) {

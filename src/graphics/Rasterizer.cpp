@@ -1,6 +1,7 @@
 #include "graphics/Rasterizer.h"
 
 #include "graphics/MemoryImage.h"
+#include "graphics/PaletteExpansions.h"
 
 #include <algorithm>
 #include <bit>
@@ -20,7 +21,7 @@
 
 namespace Tovo::Raster {
 
-bool BindTexture(MemoryImage* image, Texture& tex, std::vector<uint32_t>& scratch) {
+bool BindTexture(MemoryImage* image, Texture& tex, PaletteExpansions& expansions) {
     if (!image || image->width <= 0 || image->height <= 0) {
         return false;
     }
@@ -28,12 +29,7 @@ bool BindTexture(MemoryImage* image, Texture& tex, std::vector<uint32_t>& scratc
     if (image->pixels) {
         p = image->pixels.get();
     } else if (image->palette && image->colorIndices) {
-        size_t n = size_t(image->width) * size_t(image->height);
-        scratch.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            scratch[i] = image->palette[image->colorIndices[i]];
-        }
-        p = scratch.data();
+        p = expansions.Expand(*image);
     } else {
         p = image->Pixels();
     }

@@ -12,6 +12,7 @@
 namespace Tovo {
 
 class MemoryImage;
+class PaletteExpansions;
 
 namespace Raster {
 
@@ -28,9 +29,10 @@ struct Texture {
     const uint8_t* runs = nullptr;
 };
 
-// Makes `tex` view the pixels of `image`, expanding a palette form into
-// `scratch`. False when the image has no pixels.
-bool BindTexture(MemoryImage* image, Texture& tex, std::vector<uint32_t>& scratch);
+// Makes `tex` view the pixels of `image`, a palette form through its
+// expansion kept in `expansions` (valid until their next use). False when
+// the image has no pixels.
+bool BindTexture(MemoryImage* image, Texture& tex, PaletteExpansions& expansions);
 
 // A vertex in target pixel space. Attributes that vary in perspective are
 // given divided by w (u, v, su, sv) together with invW; z is interpolated

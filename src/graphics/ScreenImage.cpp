@@ -140,10 +140,10 @@ void ScreenImage::DrawStrip(const Draw3D& d, const Vertex3D* vertices, int trian
         return;
     }
     Raster::Params p;
-    if (!Raster::BindTexture(d.source, p.tex, textureScratch)) {
+    if (!Raster::BindTexture(d.source, p.tex, textureExpansions)) {
         return;
     }
-    if (d.second && !Raster::BindTexture(d.second, p.tex2, textureScratch2)) {
+    if (d.second && !Raster::BindTexture(d.second, p.tex2, textureExpansions2)) {
         return;
     }
     if (!d.wrap) {
@@ -417,8 +417,8 @@ void ScreenImage::FillScreenQuad(Image* source, Image* second, float x, float y,
         return;
     }
     Raster::Params p;
-    if (!Raster::BindTexture(src, p.tex, textureScratch) ||
-        (src2 && !Raster::BindTexture(src2, p.tex2, textureScratch2))) {
+    if (!Raster::BindTexture(src, p.tex, textureExpansions) ||
+        (src2 && !Raster::BindTexture(src2, p.tex2, textureExpansions2))) {
         return;
     }
     p.clip = clip.Intersection(Rect(0, 0, width, height));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/MemoryImage.h"
+#include "graphics/PaletteExpansions.h"
 
 #include <memory>
 #include <vector>
@@ -76,8 +77,9 @@ private:
     Rect depthDirty;
     bool depthUniform = true; // every depth value is the cleared 1.0
     // Palette textures expanded for drawing, kept between draws so that
-    // drawing a quad does not allocate.
-    std::vector<uint32_t> textureScratch, textureScratch2;
+    // drawing a quad neither allocates nor expands them again. One set per
+    // texture of a draw: binding the second cannot drop the first.
+    PaletteExpansions textureExpansions, textureExpansions2;
 };
 
 } // namespace Tovo

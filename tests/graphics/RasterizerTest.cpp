@@ -5,6 +5,7 @@
 
 #include "graphics/Rasterizer.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/PaletteExpansions.h"
 
 #include <gtest/gtest.h>
 
@@ -94,8 +95,8 @@ std::vector<uint32_t> Draw(const QuadCase& c, bool portable, MemoryImage& tex, V
     p.target = target.data();
     p.stride = TW;
     p.clip = c.clip;
-    std::vector<uint32_t> scratch;
-    EXPECT_TRUE(Raster::BindTexture(&tex, p.tex, scratch));
+    PaletteExpansions expansions;
+    EXPECT_TRUE(Raster::BindTexture(&tex, p.tex, expansions));
     EXPECT_NE(p.tex.runs, nullptr);
     p.tex.minX = c.texLimit.x;
     p.tex.minY = c.texLimit.y;
@@ -108,7 +109,7 @@ std::vector<uint32_t> Draw(const QuadCase& c, bool portable, MemoryImage& tex, V
     p.portable = portable;
     p.quadRows = rows;
     MemoryImage tex2;
-    std::vector<uint32_t> scratch2;
+    PaletteExpansions expansions2;
     if (c.tex2W > 0) {
         // Colours unlike the first texture's, so that a swap would show.
         std::vector<uint32_t> px = TexturePixels(c.tex2W, c.tex2H);
@@ -116,7 +117,7 @@ std::vector<uint32_t> Draw(const QuadCase& c, bool portable, MemoryImage& tex, V
             q = (q & 0xFF000000u) | ((q * 2654435761u) & 0xFFFFFFu);
         }
         tex2.ReplacePixels(px.data(), c.tex2W, c.tex2H, true);
-        EXPECT_TRUE(Raster::BindTexture(&tex2, p.tex2, scratch2));
+        EXPECT_TRUE(Raster::BindTexture(&tex2, p.tex2, expansions2));
     }
     float co = std::cos(c.angle), si = std::sin(c.angle);
     auto corner = [&](float sx, float sy, float u, float v, float su, float sv) {
