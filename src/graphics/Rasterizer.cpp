@@ -1345,15 +1345,21 @@ bool FillAxisQuad(const Params& p, const Vertex& a, const Vertex& b, const Verte
         const double yc = j + pc;
         uint32_t* dst = p.target + size_t(j) * size_t(p.stride);
 #ifdef TOVO_RASTER_SSE2
-        // The target's next row: short rows far apart in a large target miss
-        // the cache, which the hardware prefetcher does not foresee.
-        if (j + 1 < sl.rowEnd && iC - iA <= 256) {
-            const char* next = reinterpret_cast<const char*>(dst + p.stride + iA);
-            const char* end = reinterpret_cast<const char*>(dst + p.stride + iC);
-            for (; next < end; next += 64) {
-                _mm_prefetch(next, _MM_HINT_T0);
+        // The target two rows on (and the next one from the first row):
+        // short rows far apart in a large target miss the cache, which the
+        // hardware prefetcher does not foresee, and one row ahead is too
+        // short a time for the memory to answer.
+        if (iC - iA <= 256) {
+            for (int32_t ahead = j == sl.rowStart ? 1 : 2; ahead <= 2 && j + ahead < sl.rowEnd;
+                 ++ahead) {
+                uint32_t* row = dst + size_t(ahead) * size_t(p.stride);
+                const char* next = reinterpret_cast<const char*>(row + iA);
+                const char* end = reinterpret_cast<const char*>(row + iC);
+                for (; next < end; next += 64) {
+                    _mm_prefetch(next, _MM_HINT_T0);
+                }
+                _mm_prefetch(end - 1, _MM_HINT_T0);
             }
-            _mm_prefetch(end - 1, _MM_HINT_T0);
         }
 #endif
         const double tvL = (sl.pv.dx * xl0 + sl.pv.dy * yc + sl.pv.c) * th - 0.5;
