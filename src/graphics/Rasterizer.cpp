@@ -1167,13 +1167,17 @@ void DrawTriangle(const Params& p, const Setup& s) {
         int32_t i0, i1;
         if (RowSpan(p, s, j, i0, i1)) {
 #ifdef TOVO_RASTER_SSE2
-            // The target's next row over this row's columns, which it
-            // mostly shares: short rows of small triangles scattered over
-            // a large target miss the cache.
-            if (j + 1 < s.rowEnd && i1 - i0 <= 64) {
-                const uint32_t* next = p.target + size_t(j + 1) * size_t(p.stride);
-                _mm_prefetch(reinterpret_cast<const char*>(next + i0), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(next + i1 - 1), _MM_HINT_T0);
+            // The target two rows on (and the next one from the first row)
+            // over this row's columns, which they mostly share: short rows
+            // of small triangles scattered over a large target miss the
+            // cache.
+            if (i1 - i0 <= 64) {
+                for (int32_t ahead = j == s.rowStart ? 1 : 2; ahead <= 2 && j + ahead < s.rowEnd;
+                     ++ahead) {
+                    const uint32_t* next = p.target + size_t(j + ahead) * size_t(p.stride);
+                    _mm_prefetch(reinterpret_cast<const char*>(next + i0), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(next + i1 - 1), _MM_HINT_T0);
+                }
             }
 #endif
             DrawRow(p, s, j, i0, i1);
