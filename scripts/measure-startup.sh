@@ -50,23 +50,8 @@ cleanup() {
     rm -rf "$tmp"
 }
 trap cleanup EXIT
-display=
-for n in 71 72 73 74 75 76 77 78 79; do
-    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=:$n; break; fi
-done
-[ -n "$display" ] || { echo "no free display :71..:79" >&2; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -e /tmp/.X11-unix/X${display#:} ] && break; sleep 0.1; done
-[ -e /tmp/.X11-unix/X${display#:} ] || { echo "Xvfb did not start on $display" >&2; exit 1; }
-DISPLAY=$display openbox >/dev/null 2>&1 &
-pids+=($!)
-# A window mapped while the window manager is still starting may never be
-# mapped; SDL then waits for it for ever.
-for _ in $(seq 50); do
-    DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-done
+. "$(dirname "$0")/x-session.sh"
+start_x_session 7
 
 # Milliseconds of the first note matching $2 in log $1 (empty when none).
 note() { sed -n "s/^timing: \([0-9.]*\) ms $2.*/\1/p" "$1" | head -1; }

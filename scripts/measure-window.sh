@@ -37,23 +37,8 @@ cleanup() {
     rm -rf "$tmp"
 }
 trap cleanup EXIT
-display=
-for n in 61 62 63 64 65 66 67 68 69; do
-    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=:$n; break; fi
-done
-[ -n "$display" ] || { echo "no free display :61..:69" >&2; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -e /tmp/.X11-unix/X${display#:} ] && break; sleep 0.1; done
-[ -e /tmp/.X11-unix/X${display#:} ] || { echo "Xvfb did not start on $display" >&2; exit 1; }
-DISPLAY=$display openbox >/dev/null 2>&1 &
-pids+=($!)
-# Wait until the window manager runs: a window mapped while it is still
-# starting may never be mapped, and SDL then waits for it for ever.
-for _ in $(seq 50); do
-    DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-done
+. "$(dirname "$0")/x-session.sh"
+start_x_session 6
 cp -r "${DEMO:-$build/demo}" "$tmp/game"
 mkdir -p "$tmp/home" "$tmp/config" "$tmp/data" "$tmp/cache" "$tmp/run"
 chmod 700 "$tmp/run"

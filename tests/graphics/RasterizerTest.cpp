@@ -215,26 +215,37 @@ TEST_P(RasterizerVectorTest, QuadPathSamePixelsAsItsTriangles) {
 
 const Rect kAll(0, 0, TW, TH);
 
+// The pseudo-random sequence of a sweep: `count` cases from `seed`, or the
+// "count seed" given in the environment variable, to run a longer or another
+// sequence.
+struct RandomSweep {
+    RandomSweep(const char* variable, int defaultCount, uint32_t defaultSeed)
+        : count(defaultCount), seed(defaultSeed) {
+        if (const char* given = std::getenv(variable)) {
+            unsigned long long c = 0, s = 0;
+            if (std::sscanf(given, "%llu %llu", &c, &s) == 2) {
+                count = int(c);
+                seed = uint32_t(s);
+            }
+        }
+    }
+    int Pick(int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(n));
+    }
+    int count;
+    uint32_t seed;
+};
+
 // Many quads along the axes, with positions, sizes, texture coordinates,
 // sampling limits, clips and blends from a fixed pseudo-random sequence,
 // through the quad path against their two triangles. A mismatch prints the
 // case as a line for the table below. TOVO_QUAD_SWEEP="count seed" runs a
 // longer or another sequence.
 TEST(RasterizerQuadPath, RandomAxisQuadsSamePixelsAsTheirTriangles) {
-    uint32_t seed = 20261214u;
-    int count = 4000;
-    if (const char* sweep = std::getenv("TOVO_QUAD_SWEEP")) {
-        unsigned long long c = 0, s = 0;
-        if (std::sscanf(sweep, "%llu %llu", &c, &s) == 2) {
-            count = int(c);
-            seed = uint32_t(s);
-        }
-    }
-    auto next = [&seed]() {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
-    auto pick = [&](int n) { return int(next() % uint32_t(n)); };
+    RandomSweep sweep("TOVO_QUAD_SWEEP", 4000, 20261214u);
+    const int count = sweep.count;
+    auto pick = [&](int n) { return sweep.Pick(n); };
     // Fractions as they come: none, halves, quarters, float noise, any.
     auto fraction = [&]() -> float {
         switch (pick(6)) {
@@ -332,20 +343,9 @@ TEST(RasterizerQuadPath, RandomAxisQuadsSamePixelsAsTheirTriangles) {
 // spans against the portable ones. TOVO_SPAN_SWEEP="count seed" runs a
 // longer or another sequence.
 TEST(RasterizerSpans, RandomQuadsSamePixelsAsPortableSpans) {
-    uint32_t seed = 20261215u;
-    int count = 1500;
-    if (const char* sweep = std::getenv("TOVO_SPAN_SWEEP")) {
-        unsigned long long c = 0, s = 0;
-        if (std::sscanf(sweep, "%llu %llu", &c, &s) == 2) {
-            count = int(c);
-            seed = uint32_t(s);
-        }
-    }
-    auto next = [&seed]() {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
-    auto pick = [&](int n) { return int(next() % uint32_t(n)); };
+    RandomSweep sweep("TOVO_SPAN_SWEEP", 1500, 20261215u);
+    const int count = sweep.count;
+    auto pick = [&](int n) { return sweep.Pick(n); };
     // Texture coordinates near 0, far out either way, or anywhere between.
     auto coordinate = [&]() -> float {
         switch (pick(4)) {
