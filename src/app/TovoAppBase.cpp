@@ -181,8 +181,13 @@ std::mutex& TovoAppBase::DisplayLock() {
 void TovoAppBase::ChangeToWorkingDirectory() {
     if (workingDirectory.empty())
         return;
+    // A relative folder is taken from the folder the process started in (the
+    // first call comes before any change), so that making it current again,
+    // as StartUp does, finds the same folder instead of one inside it.
     std::error_code ec;
-    std::filesystem::current_path(ResolvePathCaseInsensitive(workingDirectory), ec);
+    static const std::filesystem::path startFolder = std::filesystem::current_path(ec);
+    const std::filesystem::path folder = startFolder / workingDirectory;
+    std::filesystem::current_path(ResolvePathCaseInsensitive(folder.string()), ec);
     if (ec)
         DebugOutput("Cannot change to folder " + workingDirectory + ": " + ec.message() + "\n");
 }
