@@ -22,4 +22,9 @@ bool OnceSignal::WaitFor(std::chrono::milliseconds limit) {
     return given_.wait_for(guard, limit, [this] { return isGiven_; });
 }
 
+void OnceSignal::Wait() {
+    std::unique_lock<std::mutex> guard(lock_);
+    given_.wait(guard, [this] { return isGiven_; });
+}
+
 } // namespace Tovo

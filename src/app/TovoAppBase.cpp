@@ -29,6 +29,7 @@
 #include "widgets/WidgetManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace Tovo {
 
@@ -76,6 +78,7 @@ TovoAppBase::TovoAppBase() {
     nextPresentTime = now;
     resourceLoadStart = now;
     headless = EnvFlag("TOVO_HEADLESS");
+    loadingOutsideSimulatedTime = GetClock().IsVirtual();
     if (headless)
         SetMessageBoxesSilent(true);
 
@@ -558,7 +561,7 @@ void TovoAppBase::Run() {
     }
     // Without a window no frame may ever be presented (headless runs draw
     // none during a playback): the loading starts at once there.
-    loaderWaitsForFirstFrame = mainWindow && !headless;
+    loaderWaitsForFirstFrame = mainWindow && !headless && !loadingOutsideSimulatedTime;
     if (startLoadingThreadOnRun && !loadingThreadStarted)
         StartLoadingThread();
     if (mainWindow) {
@@ -710,11 +713,11 @@ void TovoAppBase::LoadingThreadMain() {
         DebugOutput(line);
     NoteTiming("loading thread finished");
     loadingThreadDone = true;
+    loadingThreadFinished.Give();
 }
 
 void TovoAppBase::WaitForLoadingThread() {
-    while (loadingThreadStarted && !loadingThreadDone)
-        SleepMs(20);
+    // A wait for another thread, in real time: simulated time stands still.
     if (loadingThread.joinable())
         loadingThread.join();
 }
@@ -945,7 +948,7 @@ void TovoAppBase::RequestQuit() {
     WakeCursorThread();
     OnQuitBegun();
     while (cursorThreadRunning)
-        SleepMs(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (musicPlayer)
         musicPlayer->StopAllSongs();
     if (mainWindow)

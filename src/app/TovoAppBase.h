@@ -409,6 +409,14 @@ public:
     bool startLoadingThreadOnRun = false;
     std::atomic<bool> loadingThreadStarted{false};
     std::atomic<bool> loadingThreadDone{false};
+    // Given with loadingThreadDone, for waits on the loading thread's end.
+    OnceSignal loadingThreadFinished;
+    // On a simulated clock (a VirtualClock when the application is made) the
+    // loading takes no simulated time: the first update waits for the
+    // loading thread, so that a run does the same on any machine under any
+    // load. Tests that simulate a real machine's pacing while loading clear
+    // it.
+    bool loadingOutsideSimulatedTime = false;
     bool loadingFinishedHandled = false;
     std::atomic<bool> yieldToLoader{false};
     std::atomic<bool> loadingFailed{false};

@@ -15,9 +15,7 @@
 #include "replay/DemoStorage.h"
 #include "widgets/WidgetManager.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace Tovo {
 
@@ -158,6 +156,10 @@ void TovoAppBase::FeedDemoInput() {
 
 bool TovoAppBase::LoadingFinishedDue() {
     if (!demoPlayer) {
+        // In simulated time the loading takes none: the first update waits
+        // for it, so that the run is the same however slowly it loads.
+        if (loadingOutsideSimulatedTime && loadingThreadStarted)
+            loadingThreadFinished.Wait();
         if (loadingThreadDone && demoRecorder)
             demoRecorder->LoadingFinished(static_cast<uint32_t>(updateCount + 1));
         return loadingThreadDone;
@@ -166,8 +168,7 @@ bool TovoAppBase::LoadingFinishedDue() {
     if (due == 0 || static_cast<uint32_t>(updateCount + 1) != due)
         return false;
     // The recorded run saw loading finish at this update: wait for it here.
-    while (!loadingThreadDone)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    loadingThreadFinished.Wait();
     return true;
 }
 

@@ -19,6 +19,8 @@ public:
     virtual void SetValue(float v);
     virtual bool IsFull() { return shown == 1.0f; }
     virtual float GetValue() { return shown; }
+    // Shows the value moved to at once instead of moving towards it.
+    void ShowTarget() { shown = target; }
     void SetDraggable(bool on) { draggable = on; }
 
     void Load() override;

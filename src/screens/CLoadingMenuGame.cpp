@@ -112,6 +112,12 @@ void CLoadingMenuGame::Tick() {
         }
     }
     if (loadingComplete == 1) {
+        // The bar has followed the loading thread, as fast as the machine
+        // loaded; from here on nothing on the screen may depend on that, or
+        // a recorded run would not play back the same.
+        if (loadingBar != nullptr) {
+            loadingBar->ShowTarget();
+        }
         if (sObj* caption = Find("txtLoading")) {
             caption->SetVisible(false);
         }

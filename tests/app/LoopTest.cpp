@@ -9,6 +9,7 @@
 #include <chrono>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace Tovo {
 namespace {
@@ -128,11 +129,6 @@ TEST_F(AppTest, QuitRequestedByTheLoadingThreadEndsTheLoopOnTheMainThread) {
         quitSeenOnLoader = app->quitRequested.load();
     };
     app->startLoadingThreadOnRun = true;
-    // Give the real thread real time to ask before simulated time runs out.
-    AddProbe()->onTick = [&] {
-        if (!app->loadingThreadDone)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
     RunFor(60000);
     EXPECT_FALSE(quitSeenOnLoader);
     EXPECT_TRUE(app->loadingFailed);
@@ -145,13 +141,6 @@ TEST_F(AppTest, LoadingFinishedIsHandledOnceOnTheMainThread) {
     StartUp();
     app->loadingTask = [&] { app->loadingTaskCount = 3; };
     app->startLoadingThreadOnRun = true;
-    // Simulated time runs far ahead of the real thread: hold each update back
-    // a little until the thread is done, so a busy machine cannot end the run
-    // before the main thread could notice.
-    AddProbe()->onTick = [&] {
-        if (!app->loadingThreadDone)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
     RunFor(20000);
     EXPECT_TRUE(app->loadingFinishedHandled);
     EXPECT_EQ(app->loadingFinishedCalls, 1);
@@ -160,12 +149,52 @@ TEST_F(AppTest, LoadingFinishedIsHandledOnceOnTheMainThread) {
     EXPECT_EQ(app->GetLoadingProgress(), 1.0);
 }
 
-// While the loading thread runs, the main thread leaves it time: it sleeps
-// twice what each pass worked and presents at most every 50 ms.
+// On a simulated clock the loading takes no simulated time: the first update
+// waits for the loading thread, so a run does the same updates in the same
+// simulated time whether the thread is quick or slow, and waiting for the
+// thread at the end adds none either.
+TEST_F(AppTest, OnASimulatedClockASlowLoadingThreadChangesNothing) {
+    struct Outcome {
+        int loadingFinishedAt;
+        int updates;
+        uint32_t elapsed;
+    };
+    std::vector<Outcome> outcomes;
+    for (const int loaderMs : {0, 300}) {
+        app.reset();
+        app = std::make_unique<TestApp>();
+        StartUp();
+        int finishedAt = -1;
+        app->loadingTask = [loaderMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(loaderMs));
+        };
+        app->startLoadingThreadOnRun = true;
+        AddProbe()->onTick = [&] {
+            if (finishedAt < 0 && app->loadingFinishedHandled)
+                finishedAt = app->updateCount;
+        };
+        RunFor(2000);
+        outcomes.push_back({finishedAt, app->updateCount, TickCount() - app->startClock});
+        app->widgetManager->Detach(probes.back().get());
+        probes.clear();
+    }
+    for (const Outcome& o : outcomes) {
+        EXPECT_EQ(o.loadingFinishedAt, 1);
+        EXPECT_NEAR(o.updates, 200, 2);
+        EXPECT_LE(o.elapsed, 2020u);
+    }
+    EXPECT_EQ(outcomes[0].updates, outcomes[1].updates);
+    EXPECT_EQ(outcomes[0].elapsed, outcomes[1].elapsed);
+}
+
+// On a real machine, while the loading thread runs, the main thread leaves
+// it time: it sleeps twice what each pass worked and presents at most every
+// 50 ms. Simulated time here stands in for the real clock.
 class WhileLoadingTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
+        app->loadingOutsideSimulatedTime = false;
         StartUp();
         app->loadingTask = [this] {
             while (!releaseLoader)

@@ -5,6 +5,7 @@
 // unusable demo files are refused with a reason and a non-zero exit code.
 #include "app/GameApp.h"
 #include "gameplay/PlayerList.h"
+#include "platform/Clock.h"
 #include "platform/FileIO.h"
 #include "platform/VirtualKeys.h"
 #include "replay/DemoFile.h"
@@ -13,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace Tovo {
 namespace {
@@ -26,10 +29,16 @@ namespace fs = std::filesystem;
 
 // The game with a scripted player: from the end of loading on it clicks a
 // seeded random spot every few updates and now and then presses Escape or
-// types a letter, until `updates` updates have run.
+// types a letter, until `updates` updates have run. Its loading thread may be
+// held back in real time first, as on a slow or busy machine.
 class ScriptedGame : public GameApp {
 public:
-    explicit ScriptedGame(int updates) : updates(updates) {}
+    ScriptedGame(int updates, std::chrono::milliseconds loadingDelay)
+        : updates(updates), loadingDelay(loadingDelay) {}
+    void LoadingTask() override {
+        std::this_thread::sleep_for(loadingDelay);
+        GameApp::LoadingTask();
+    }
     void LoopUntilQuit() override {
         std::mt19937 random(20261214);
         while (!quitRequested) {
@@ -58,6 +67,7 @@ public:
 
 private:
     int updates;
+    std::chrono::milliseconds loadingDelay;
     int lastPost = -1;
 };
 
@@ -93,9 +103,11 @@ protected:
     }
 
     // Records a scripted session in this process (the settings, player files
-    // and demo in the test's folder).
-    void RecordSession(int updates) {
-        setenv("TOVO_CLOCK", "virtual", 1);
+    // and demo in the test's folder), in simulated time from a fresh clock.
+    void RecordSession(int updates,
+                       std::chrono::milliseconds loadingDelay = std::chrono::milliseconds(0)) {
+        VirtualClock clock;
+        SetClock(&clock);
         setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (folder / "appdata").c_str(), 1);
         setenv("TOVO_DATA_DIR", (folder / "game").c_str(), 1);
@@ -104,13 +116,29 @@ protected:
         SetProcessCommandLine(3, args);
         const fs::path before = fs::current_path();
         {
-            auto app = std::make_unique<ScriptedGame>(updates);
+            auto app = std::make_unique<ScriptedGame>(updates, loadingDelay);
             app->StartUp();
             app->Run();
         }
         fs::current_path(before);
         unsetenv("TOVO_DATA_DIR");
+        SetClock(nullptr);
         ASSERT_TRUE(fs::exists(demo));
+    }
+
+    // Keeps the game's files and settings as they are, to start from them
+    // again with RestoreStart.
+    void KeepStart() {
+        fs::create_directories(folder / "start");
+        for (const char* name : {"game", "config", "appdata"}) {
+            fs::copy(folder / name, folder / "start" / name, fs::copy_options::recursive);
+        }
+    }
+    void RestoreStart() {
+        for (const char* name : {"game", "config", "appdata"}) {
+            fs::remove_all(folder / name);
+            fs::copy(folder / "start" / name, folder / name, fs::copy_options::recursive);
+        }
     }
 
     RunResult Play(const fs::path& file) {
@@ -178,6 +206,30 @@ TEST_F(DemoRun, ARecordedSessionPlaysBackAndMatchesAndAChangedOneIsCaught) {
     ASSERT_NE(at, std::string::npos) << other.output;
     const int update = std::atoi(other.output.c_str() + at + 27);
     EXPECT_GE(update, 1500) << "no checkpoint before the first change can differ\n" << other.output;
+}
+
+// In simulated time the loading takes none: a session recorded while the
+// loading thread is held back for a second and a half is the same session as
+// one recorded with a quick loading, and plays back exactly.
+TEST_F(DemoRun, ASessionRecordedWhileLoadingIsSlowIsTheSameAndPlaysBack) {
+    KeepStart();
+    RecordSession(1000);
+    const DemoData quick = ReadRecorded();
+    RestoreStart();
+    RecordSession(1000, std::chrono::milliseconds(1500));
+    const DemoData slow = ReadRecorded();
+    EXPECT_EQ(slow.loadingFinishedUpdate, quick.loadingFinishedUpdate);
+    EXPECT_EQ(slow.randomSeed, quick.randomSeed);
+    EXPECT_EQ(slow.inputs, quick.inputs);
+    EXPECT_EQ(slow.checkpoints, quick.checkpoints);
+    EXPECT_EQ(slow.finalScreenHash, quick.finalScreenHash);
+    EXPECT_EQ(slow.finalFilesHash, quick.finalFilesHash);
+    EXPECT_EQ(slow.files, quick.files);
+
+    const RunResult played = Play(demo);
+    EXPECT_EQ(played.exitCode, 0) << played.output;
+    EXPECT_NE(played.output.find("playback matches the recording"), std::string::npos)
+        << played.output;
 }
 
 // The autoplay player plays the whole game through the input queue; its

@@ -193,6 +193,9 @@ TEST_F(GameFlowTest, FirstStartAsksForANameAndARestartContinuesWithThePlayer) {
     Updates(60);
     Shot("loading_splash");
     ASSERT_TRUE(RunUntil([&] { return loadingComplete == 2; }));
+    // How far the bar had got followed the machine's loading; from the end of
+    // the loading on it shows the whole bar, the same in every run.
+    EXPECT_EQ(loading->loadingBar->GetValue(), 1.0f);
     EXPECT_FALSE(FindObject(loading->scene, "txtLoading")->visible);
     EXPECT_TRUE(FindObject(loading->scene, "btnClickHere")->visible);
     EXPECT_EQ(levelsPerLocation, (std::vector<int>{2, 1}));
