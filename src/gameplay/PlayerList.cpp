@@ -77,6 +77,10 @@ bool PlayerList::ParsePlayers(std::span<const uint8_t> bytes) {
         lastError_ = "player count " + std::to_string(count) + " but no complete record";
         return false;
     }
+    if (count == 0 && complete > 0) {
+        lastError_ = "player count 0 but " + std::to_string(complete) + " records after it";
+        return false;
+    }
     if (count == 0)
         return true;
 

@@ -197,6 +197,9 @@ TEST_F(PlayerFilesTest, FilesWithoutPlayersGiveDefaultsAndDamagedOnesAreSetAside
         {"count without any complete record", true,
          Bytes().ProfileHeader(3, "Ann").Str() + onePlayer.substr(0, 67),
          PlayerList::LoadOutcome::SetAside},
+        // Saving the empty list would lose the players the file holds.
+        {"count 0 with a record after it", true, Bytes().ProfileHeader(0, "Ann").Str() + onePlayer,
+         PlayerList::LoadOutcome::SetAside},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
