@@ -26,6 +26,15 @@ void DialogFader::StartOut() {
     fadeObjects = 1;
 }
 
+void DialogFader::ApplyAlpha() {
+    if (fadeObjects == 0 || scene == nullptr) {
+        return;
+    }
+    for (auto& object : *scene) {
+        object->SetAlpha(alpha);
+    }
+}
+
 void DialogFader::Step(const std::string& clickedName) {
     if (direction == Idle) {
         return;
@@ -38,14 +47,17 @@ void DialogFader::Step(const std::string& clickedName) {
             alpha = 255;
             direction = Idle;
         }
+        ApplyAlpha();
         return;
     }
     backdrop = backdrop - 5 > 0 ? backdrop - 5 : 0;
     if (alpha - 5 > 0) {
         alpha -= 5;
+        ApplyAlpha();
     } else {
         alpha = 0;
         direction = Idle;
+        ApplyAlpha();
         if (owner != nullptr) {
             owner->OnFadeOutDone(std::string(clickedName));
         }
@@ -116,14 +128,6 @@ void CBaseDialog::Tick() {
         object->Update(int(tickCount));
     }
     fader.Step(clickedName);
-    // The objects take the fader's alpha on the update as well as when drawn,
-    // so that the alpha a dialog keeps after its fade (that of the last faded
-    // step) does not depend on which frames happened to be drawn.
-    if (fader.direction != DialogFader::Idle) {
-        for (auto& object : scene) {
-            object->SetAlpha(fader.alpha);
-        }
-    }
     Dialog::Tick();
     // A dialog whose drawing changes (its fade, objects that move) redraws
     // on every second step, as the screen under it used to make it do by
@@ -142,10 +146,9 @@ void CBaseDialog::Paint(Graphics& g) {
     ScreenMatrices(w, h, world, projection, view);
     g.SetTintImages(true);
     g.Begin3D(world, projection, view);
+    // Shown but not yet updated, the objects take the fade's first alpha.
     if (fader.direction != DialogFader::Idle) {
-        for (auto& object : scene) {
-            object->SetAlpha(fader.alpha);
-        }
+        fader.ApplyAlpha();
     }
     for (auto& object : scene) {
         object->Draw(g);

@@ -9,7 +9,9 @@
 namespace Tovo {
 
 // Fades a dialog's objects and its black backdrop in when shown and out after
-// the first click, then reports the click's name.
+// the first click, then reports the click's name. Every step, the last one
+// included, gives the objects its alpha, so a dialog that has faded in is
+// opaque whichever frames were drawn.
 struct DialogFader {
     enum Direction : uint8_t { Idle = 0, Out = 1, In = 255 };
 
@@ -17,6 +19,8 @@ struct DialogFader {
     void StartOut();
     // One step per dialog update; reports OnFadeOutDone when a fade-out ends.
     void Step(const std::string& clickedName);
+    // Gives every object of the scene the fade's alpha.
+    void ApplyAlpha();
 
     Scene* scene = nullptr;
     sListener* owner = nullptr;

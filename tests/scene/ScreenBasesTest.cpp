@@ -115,9 +115,10 @@ TEST_F(ScreenBasesTest, ClosingGivesTheFocusBackToTheOpener) {
     EXPECT_EQ(app->widgetManager->focusWidget, opener);
 }
 
-// The objects keep the alpha of the last faded step, whichever frames were
-// drawn: a run looks the same in a window, headless or played back.
-TEST_F(ScreenBasesTest, FadingLeavesTheObjectsAtTheLastFadedStepWhetherDrawnOrNot) {
+// The objects take each faded step's alpha, whichever frames were drawn, so a
+// run looks the same in a window, headless or played back; the step that
+// ends the fade-in leaves them opaque, so nothing below shows through.
+TEST_F(ScreenBasesTest, AFadedInDialogIsOpaqueWhetherDrawnOrNot) {
     auto* d = new TestDialog("dlgTest", 107, nullptr);
     d->Show();
     sObj* pic = d->Find("pic");
@@ -130,9 +131,10 @@ TEST_F(ScreenBasesTest, FadingLeavesTheObjectsAtTheLastFadedStepWhetherDrawnOrNo
     d->Paint(g);
     EXPECT_EQ(pic->alpha, 50);
     TickDialog(*d, 41); // the fade-in ends without another frame drawn
-    EXPECT_EQ(pic->alpha, 250);
+    EXPECT_EQ(d->fader.direction, DialogFader::Idle);
+    EXPECT_EQ(pic->alpha, 255);
     d->Paint(g);
-    EXPECT_EQ(pic->alpha, 250);
+    EXPECT_EQ(pic->alpha, 255);
 }
 
 TEST_F(ScreenBasesTest, ScreenAtRestRedrawsOnEvenCountsOnly) {
