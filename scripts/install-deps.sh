@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache
-  libsdl2-dev zlib1g-dev libpng-dev libjpeg-dev libopenjp2-7-dev
+  libsdl2-dev libasound2-dev zlib1g-dev libpng-dev libjpeg-dev libopenjp2-7-dev
   libvorbis-dev libmpg123-dev libxmp-dev
   libfreetype-dev libfontconfig-dev libcairo2-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev

@@ -1,15 +1,30 @@
 #include "platform/AudioDevice.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <cstdio>
 #include <cstring>
 
 namespace Tovo {
 
+namespace {
+
+void IgnoreSoundLibraryError(const char*, int, const char*, int, const char*, ...) {}
+
+void ReportNoDevice() {
+    std::fputs("no audio device: playing without sound\n", stderr);
+}
+
+} // namespace
+
 std::unique_ptr<AudioDevice> AudioDevice::Open(int rate, RenderFunction render) {
+    // The sound library prints its own lines for every device it looks for
+    // and cannot open (a dozen on a machine without sound); the one line
+    // below says what matters.
+    snd_lib_error_set_handler(&IgnoreSoundLibraryError);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "audio: no audio subsystem: %s\n", SDL_GetError());
+        ReportNoDevice();
         return nullptr;
     }
     std::unique_ptr<AudioDevice> device(new AudioDevice());
@@ -27,7 +42,7 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(int rate, RenderFunction render) 
     // SDL converts to whatever the hardware wants; the mixer always sees float stereo at `rate`.
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (id == 0) {
-        std::fprintf(stderr, "audio: cannot open an output device: %s\n", SDL_GetError());
+        ReportNoDevice();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
