@@ -62,8 +62,16 @@ protected:
                      {"name": "ball_b", "asset": "ball", "on": "table"},
                      {"name": "ball_c", "asset": "ball", "at": [300, 100], "size": 30}]})");
     }
-    std::vector<Visibility> Build(const Json& level, const std::string& out = "data") {
-        return BuildLevel(level, folder / "assets", folder / out, folder / out / "frag.json");
+    // The small fixture level is not dressed to hide; the rules' own test
+    // applies them.
+    const Json lenient =
+        Json::parse(R"({"warn": {"Level11": ["cover", "decoys", "size", "names", "props"]}})");
+    LevelReport Build(const Json& level, const std::string& out = "data") {
+        return Build(level, out, lenient);
+    }
+    LevelReport Build(const Json& level, const std::string& out, const Json& ruleData) {
+        return BuildLevel(level, folder / "assets", folder / out, folder / out / "frag.json",
+                          ruleData);
     }
     Json Fragment(const std::string& out = "data") {
         std::ifstream in(folder / out / "frag.json");
@@ -74,8 +82,8 @@ protected:
 
 TEST_F(LevelBuilderTest, ObjectsAreStoredAtTheirDrawnSizeAndSeen) {
     const auto report = Build(Level());
-    ASSERT_EQ(report.size(), 3u);
-    for (const Visibility& v : report) {
+    ASSERT_EQ(report.objects.size(), 3u);
+    for (const Visibility& v : report.objects) {
         EXPECT_GE(v.Ratio(), 0.5) << v.name;
     }
     const Json f = Fragment();
@@ -291,6 +299,141 @@ TEST_F(LevelBuilderTest, BonusLevelsGetTheirCardsOrTilePicture) {
         Json level = cards;
         level.merge_patch(Json::parse(change));
         EXPECT_THROW(Build(level, "refused"), ContentError) << change;
+    }
+}
+
+TEST_F(LevelBuilderTest, LevelRulesAreMeasuredAndEnforced) {
+    // Two balls of 20 cm on a scale growing from 1 px/cm at y 100 to 2 at
+    // y 500; the second ball overlaps the first by about a third.
+    const Json base = Json::parse(R"({
+        "scene": "Level11", "seed": 3, "area": [20, 20, 760, 440],
+        "depth": [[100, 1.0], [500, 2.0]],
+        "surfaces": {"table": [100, 300, 500], "back": [100, 250, 500, 0, 100]},
+        "decoys": [{"asset": "ball", "on": "table", "count": 6}],
+        "find": [{"name": "a", "asset": "ball", "at": [200, 100]},
+                 {"name": "b", "asset": "ball", "at": [212, 100]}]})");
+    const Json strict = Json::parse(R"({"sizes": {"ball": 20}})");
+    const LevelReport report = Build(base, "pass", strict);
+    ASSERT_EQ(report.objects.size(), 2u);
+    EXPECT_EQ(report.Covered(), 1);
+    EXPECT_NEAR(report.objects[0].Covered(), 0.3, 0.1);
+    EXPECT_NEAR(report.MedianCovered(), report.objects[0].Covered() / 2, 1e-9);
+    EXPECT_EQ(report.decoys, 6);
+    EXPECT_NE(report.Summary().find("decoys per object 3.0"), std::string::npos)
+        << report.Summary();
+    // Sized by depth: about 21 px near y 121, 30 px on the table at y 300,
+    // and on the back surface at the scale of its own base line (y 100).
+    EXPECT_NEAR(report.objects[0].side, 21, 1);
+    const Json fragment = Fragment("pass");
+    EXPECT_EQ(fragment["report"]["chapter"], 1);
+    EXPECT_EQ(fragment["report"]["find"][1]["asset"], "ball");
+
+    struct Case {
+        const char* change;
+        const char* rule;   // "" when the level keeps every rule
+        const char* reason; // part of the message
+    };
+    const Case cases[] = {
+        {R"({"decoys": [{"asset": "ball", "on": "back", "count": 6}]})", "", ""},
+        {R"({"find": [{"name": "a", "asset": "ball", "at": [200, 100]},
+                      {"name": "b", "asset": "ball", "at": [500, 100]}]})",
+         "cover", "only 0 of 2"},
+        {R"({"decoys": [{"asset": "ball", "on": "table", "count": 5}]})", "decoys", "5 decoys"},
+        {R"({"find": [{"name": "a", "asset": "ball", "at": [200, 100], "size": 40},
+                      {"name": "b", "asset": "ball", "at": [225, 100], "size": 40}]})",
+         "size", "drawn 40 px"},
+        {R"({"decoys": [{"asset": "ball", "on": "table", "count": 6},
+                        {"asset": "crumb", "on": "table"}]})",
+         "size", "no real size"},
+        {R"({"depth": null})", "size", "no \"depth\""},
+    };
+    for (const Case& c : cases) {
+        Json level = base;
+        level.merge_patch(Json::parse(c.change));
+        if (*c.rule == 0) {
+            EXPECT_NO_THROW(Build(level, "refused", strict)) << c.change;
+            continue;
+        }
+        try {
+            Build(level, "refused", strict);
+            ADD_FAILURE() << c.change << " was built";
+        } catch (const ContentError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+        // A level that only warns about the rule is built, and says why.
+        Json warn = strict;
+        warn["warn"]["Level11"] = Json::array({c.rule});
+        const LevelReport warned = Build(level, "warned", warn);
+        ASSERT_FALSE(warned.Warnings().empty()) << c.change;
+        EXPECT_NE(warned.Warnings()[0].find(c.reason), std::string::npos);
+    }
+}
+
+TEST(LevelRulesTest, DepthScaleAndRulesAcrossLevels) {
+    const Json depth = Json::parse("[[100, 1.0], [300, 2.0], [500, 2.0]]");
+    for (const auto& [base, scale] : std::vector<std::pair<double, double>>{
+             {0, 1.0}, {100, 1.0}, {200, 1.5}, {400, 2.0}, {900, 2.0}}) {
+        EXPECT_DOUBLE_EQ(DepthScale(depth, base), scale) << base;
+    }
+    EXPECT_THROW(DepthScale(Json::parse("[[100, 0]]"), 50), ContentError);
+    EXPECT_THROW(DepthScale(Json::parse("[[300, 1], [100, 2]]"), 200), ContentError);
+    EXPECT_EQ(ChapterOf(Json::parse(R"({"scene": "LevelBonus24"})")), 2);
+    EXPECT_EQ(ChapterOf(Json::parse(R"({"scene": "Level31"})")), 3);
+
+    auto record = [](const char* scene, int chapter, std::vector<const char*> find,
+                     std::vector<const char*> props, std::vector<const char*> warn = {}) {
+        Json r = {{"scene", scene},        {"chapter", chapter},   {"summary", scene},
+                  {"find", Json::array()}, {"props", Json(props)}, {"warn", Json(warn)}};
+        for (const char* asset : find) {
+            r["find"].push_back({{"asset", asset}, {"text", asset}});
+        }
+        return r;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Json> records;
+        bool failed;
+        const char* line; // part of a printed line
+    };
+    const std::vector<Case> cases = {
+        {"apart",
+         {record("Level11", 1, {"key"}, {"lamp"}), record("Level21", 2, {"key"}, {"lamp"})},
+         false,
+         "Level11, reused names: none"},
+        {"object twice in a chapter",
+         {record("Level11", 1, {"key"}, {}), record("Level12", 1, {"key", "cup"}, {})},
+         true,
+         "asset key is an object to find in Level11, Level12"},
+        {"same text, other asset",
+         {record("Level11", 1, {"key"}, {}),
+          Json{{"scene", "Level12"},
+               {"chapter", 1},
+               {"find", Json::parse(R"([{"asset": "old_key", "text": "Key"}])")}}},
+         true,
+         "\"key\" is an object to find"},
+        {"prop in three scenes",
+         {record("Level11", 1, {}, {"lamp"}), record("Level21", 2, {}, {"lamp"}),
+          record("Level31", 3, {}, {"lamp"})},
+         true,
+         "prop lamp is in 3 scenes"},
+        {"every level concerned only warns",
+         {record("Level11", 1, {}, {"lamp"}, {"props"}),
+          record("Level21", 2, {}, {"lamp"}, {"props"}),
+          record("Level31", 3, {}, {"lamp"}, {"props"})},
+         false,
+         "warning: prop lamp"},
+        {"one level concerned does not only warn",
+         {record("Level11", 1, {"key"}, {}, {"names"}), record("Level12", 1, {"key"}, {})},
+         true,
+         "error: chapter 1"},
+    };
+    for (const Case& c : cases) {
+        bool failed = false;
+        const auto lines = CheckLevels(c.records, failed);
+        EXPECT_EQ(failed, c.failed) << c.what;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(c.line) != std::string::npos;
+        })) << c.what;
     }
 }
 

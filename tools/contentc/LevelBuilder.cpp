@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace Tovo::Content {
@@ -310,6 +311,7 @@ struct Placed {
     std::string name;
     Raster picture;
     Box box;
+    int side = 0; // longest side of the object without its shadow
 };
 
 Raster LoadAsset(const std::filesystem::path& folder, const Json& item, const std::string& where) {
@@ -377,10 +379,81 @@ Box PositionOf(const Json& item, const Raster& picture, const Box& area, Rng& rn
             picture.Height()};
 }
 
+// Sizing by depth. A level with a "depth" scale draws every item without
+// "size" or "scale" at its real size (the size table's longest side in
+// centimetres) for the line it stands on: its "base", else the base (fifth
+// number) or line of the surface it stands on, else the bottom of its box.
+struct Sizing {
+    const Json* depth = nullptr; // the level's "depth" rows, or none
+    const Json* sizes = nullptr; // the size table
+    const Json* surfaces = nullptr;
+
+    bool Automatic(const Json& item) const {
+        return depth && !item.contains("size") && !item.contains("scale") &&
+               sizes->contains(item.value("asset", ""));
+    }
+    // A copy of the item standing on one surface, chosen now when it names
+    // several, so that its size can follow that surface's depth.
+    Json OnOneSurface(const Json& item, Rng& rng) const {
+        if (!depth || !item.contains("on") || !item["on"].is_array() || item["on"].empty()) {
+            return item;
+        }
+        Json one = item;
+        one["on"] = item["on"][size_t(rng.Int(0, int(item["on"].size()) - 1))];
+        return one;
+    }
+    // The base line known before placing the item, if any.
+    std::optional<double> KnownBase(const Json& item, int height) const {
+        if (item.contains("base")) {
+            return item["base"].get<double>();
+        }
+        if (item.contains("on") && item["on"].is_string()) {
+            const std::string name = item["on"].get<std::string>();
+            if (!surfaces->contains(name)) {
+                throw ContentError("surface \"" + name + "\" is not listed in \"surfaces\"");
+            }
+            const Json& s = (*surfaces)[name];
+            return s.size() > 4 ? s[4].get<double>() : s[1].get<double>();
+        }
+        if (item.contains("at")) {
+            return item["at"][1].get<double>() + height;
+        }
+        return std::nullopt;
+    }
+    double BaseOf(const Json& item, const Box& box) const {
+        return KnownBase(item, box.h).value_or(double(box.y + box.h));
+    }
+    // The item's picture at its size for the line `base`.
+    Raster Load(const std::filesystem::path& folder, const Json& item, const std::string& where,
+                double base) const {
+        if (!Automatic(item)) {
+            return LoadAsset(folder, item, where);
+        }
+        Json sized = item;
+        sized["size"] =
+            std::max(1.0, std::round((*sizes)[item["asset"].get<std::string>()].get<double>() *
+                                     DepthScale(*depth, base)));
+        return LoadAsset(folder, sized, where);
+    }
+    // The picture before placing: at the known base, or for a fixed place
+    // at the bottom of its own box, or at `fallback`.
+    Raster LoadBeforePlacing(const std::filesystem::path& folder, const Json& item,
+                             const std::string& where, double fallback) const {
+        Raster picture = Load(folder, item, where, KnownBase(item, 0).value_or(fallback));
+        if (Automatic(item) && item.contains("at") && !item.contains("base")) {
+            // The bottom moves with the size: settle it in a few rounds.
+            for (int round = 0; round < 3; ++round) {
+                picture = Load(folder, item, where, *KnownBase(item, picture.Height()));
+            }
+        }
+        return picture;
+    }
+};
+
 // Pixels of `p` with alpha over 128 that nothing in `over` (alpha over 128)
 // covers.
 Visibility Measure(const Placed& p, const std::vector<const Placed*>& over, const Raster& front) {
-    Visibility v{p.name, 0, 0};
+    Visibility v{p.name, 0, 0, p.side};
     for (int y = 0; y < p.box.h; ++y) {
         for (int x = 0; x < p.box.w; ++x) {
             if (p.picture.AlphaAt(x, y) <= 128) {
@@ -642,7 +715,8 @@ std::string Slug(const std::string& scene) {
 template <typename ImagePathFn>
 void BuildBonus(const Json& d, const Raster& background, const std::filesystem::path& assetFolder,
                 const std::filesystem::path& outImages, const std::filesystem::path& fragmentPath,
-                Json& images, const Json& texts, const ImagePathFn& imagePath) {
+                Json& images, const Json& texts, const ImagePathFn& imagePath,
+                const Json& reportRecord) {
     const std::string scene = d.at("scene").get<std::string>();
     const std::string where = scene + "/bonus";
     const Json& b = d.at("bonus");
@@ -760,7 +834,9 @@ void BuildBonus(const Json& d, const Raster& background, const std::filesystem::
                        {"children", children}};
     std::filesystem::create_directories(fragmentPath.parent_path());
     std::ofstream out(fragmentPath);
-    out << Json{{"scene", root}, {"images", images}, {"texts", texts}}.dump(1) << '\n';
+    out << Json{{"scene", root}, {"images", images}, {"texts", texts}, {"report", reportRecord}}
+               .dump(1)
+        << '\n';
     if (!out) {
         throw ContentError("cannot write " + fragmentPath.string());
     }
@@ -768,9 +844,9 @@ void BuildBonus(const Json& d, const Raster& background, const std::filesystem::
 
 } // namespace
 
-std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& assetFolder,
-                                   const std::filesystem::path& dataFolder,
-                                   const std::filesystem::path& fragmentPath) {
+LevelReport BuildLevel(const Json& d, const std::filesystem::path& assetFolder,
+                       const std::filesystem::path& dataFolder,
+                       const std::filesystem::path& fragmentPath, const Json& ruleData) {
     const std::string scene = d.at("scene").get<std::string>();
     if (scene.empty() || scene.size() > 23 ||
         scene.find_first_not_of(
@@ -792,6 +868,32 @@ std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& a
     const double maxOverlap = rules.value("maxOverlap", 0.15);
     const bool shadows = rules.value("shadows", true);
     const Json surfaces = d.value("surfaces", Json::object());
+    const Json depth = d.value("depth", Json());
+    const Json sizes = ruleData.value("sizes", Json::object());
+    const Sizing sizing{depth.is_null() ? nullptr : &depth, &sizes, &surfaces};
+    std::vector<DrawnThing> drawn;
+    LevelReport report;
+    report.scene = scene;
+    report.chapter = ChapterOf(d);
+    for (const Json& rule : ruleData.value("warn", Json::object()).value(scene, Json::array())) {
+        report.warnOnly.insert(rule.get<std::string>());
+    }
+    // Places a prop or decoy: sized for its depth, on its surface or in the
+    // area; one placed in the area is sized again for the line it landed on.
+    auto placeScenery = [&](const Json& source, const std::string& at, Raster& picture) {
+        const Json item = sizing.OnOneSurface(source, rng);
+        picture = sizing.LoadBeforePlacing(assetFolder, item, at, area.y + area.h * 0.75);
+        Box box = PositionOf(item, picture, area, rng, surfaces);
+        if (sizing.Automatic(item) && !sizing.KnownBase(item, box.h)) {
+            const int bottom = box.y + box.h, centre = box.x + box.w / 2;
+            picture = sizing.Load(assetFolder, item, at, bottom);
+            box = {centre - picture.Width() / 2, bottom - picture.Height(), picture.Width(),
+                   picture.Height()};
+        }
+        drawn.push_back(
+            {at, item.value("asset", ""), std::max(box.w, box.h), sizing.BaseOf(item, box)});
+        return box;
+    };
 
     const std::string imgFolder = "data/img/" + Slug(scene);
     const std::filesystem::path outImages = dataFolder / imgFolder;
@@ -832,17 +934,19 @@ std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& a
     const Json props = d.value("props", Json::array());
     for (size_t i = 0; i < props.size(); ++i) {
         const std::string at = where + "/props/" + std::to_string(i);
-        const Raster picture = LoadAsset(assetFolder, props[i], at);
-        const Box box = PositionOf(props[i], picture, area, rng, surfaces);
+        Raster picture;
+        const Box box = placeScenery(props[i], at, picture);
         stamp(props[i].value("front", false) ? front : scenery, picture, box,
               props[i].value("shadow", shadows));
     }
     const Json decoys = d.value("decoys", Json::array());
     for (size_t i = 0; i < decoys.size(); ++i) {
         const std::string at = where + "/decoys/" + std::to_string(i);
-        const Raster picture = LoadAsset(assetFolder, decoys[i], at);
         for (int n = decoys[i].value("count", 1); n > 0; --n) {
-            stamp(scenery, picture, PositionOf(decoys[i], picture, area, rng, surfaces), shadows);
+            Raster picture;
+            const Box box = placeScenery(decoys[i], at, picture);
+            stamp(scenery, picture, box, shadows);
+            ++report.decoys;
         }
     }
     if (mirror.on) {
@@ -857,8 +961,9 @@ std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& a
         if (layered) {
             Painter(background).Draw(upper, 0, 0);
         }
-        BuildBonus(d, background, assetFolder, outImages, fragmentPath, images, texts, imagePath);
-        return {};
+        BuildBonus(d, background, assetFolder, outImages, fragmentPath, images, texts, imagePath,
+                   ReportRecord(report, d));
+        return report;
     }
 
     // Objects to find.
@@ -866,7 +971,7 @@ std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& a
     std::vector<Placed> placed;
     std::set<std::string> names;
     for (size_t i = 0; i < find.size(); ++i) {
-        const Json& item = find[i];
+        const Json item = sizing.OnOneSurface(find[i], rng);
         const std::string at = where + "/find/" + std::to_string(i);
         const std::string name = item.at("name").get<std::string>();
         if (name.empty() || name.size() > 23 || !names.insert(name).second ||
@@ -874,7 +979,8 @@ std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& a
             throw ContentError(at + ": object name \"" + name +
                                "\" must be unique, 1 to 23 lower-case letters, digits or '_'");
         }
-        const Raster picture = LoadAsset(assetFolder, item, at);
+        const Raster picture =
+            sizing.LoadBeforePlacing(assetFolder, item, at, area.y + area.h * 0.75);
         if (std::min(picture.Width(), picture.Height()) < minSide) {
             throw ContentError(at + " (" + name + "): " + std::to_string(picture.Width()) + " x " +
                                std::to_string(picture.Height()) +
@@ -884,11 +990,11 @@ std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& a
         // The object is placed by its own picture; its box then grows by the
         // shadow it carries.
         int left = 0, top = 0;
-        Placed p{name, {}, {}};
+        Placed p{name, {}, {}, std::max(picture.Width(), picture.Height())};
         if (shadows && item.value("shadow", true)) {
             p.picture = WithOwnShadow(picture, left, top);
         } else {
-            p.picture = LoadAsset(assetFolder, item, at);
+            p.picture = picture.Copy();
         }
         auto place = [&] {
             Box b = PositionOf(item, picture, area, rng, surfaces, mirror.columns);
@@ -929,12 +1035,14 @@ std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& a
             throw ContentError(at + " (" + name + "): lies outside the " + std::to_string(width) +
                                " x " + std::to_string(height) + " scene");
         }
+        drawn.push_back({at, item.value("asset", ""), p.side,
+                         sizing.BaseOf(item, {p.box.x + left, p.box.y + top, picture.Width(),
+                                              picture.Height()})});
         placed.push_back(std::move(p));
     }
 
     // Every object must stay findable: enough of it shows over everything
     // drawn after it (later objects and the front props).
-    std::vector<Visibility> report;
     for (size_t i = 0; i < placed.size(); ++i) {
         std::vector<const Placed*> over;
         for (size_t j = i + 1; j < placed.size(); ++j) {
@@ -950,7 +1058,15 @@ std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& a
                                ") can be seen; at least " + std::to_string(int(minVisible * 100)) +
                                "% and " + std::to_string(minPixels) + " pixels are needed");
         }
-        report.push_back(v);
+        report.objects.push_back(v);
+    }
+    CheckLevelRules(report, d, ruleData, drawn);
+    if (const auto failures = report.Failures(); !failures.empty()) {
+        std::string message = report.Summary() + "\nbroken rules:";
+        for (const std::string& f : failures) {
+            message += "\n  " + f;
+        }
+        throw ContentError(message);
     }
 
     // Pictures and the scene tree.
@@ -1013,7 +1129,12 @@ std::vector<Visibility> BuildLevel(const Json& d, const std::filesystem::path& a
 
     std::filesystem::create_directories(fragmentPath.parent_path());
     std::ofstream out(fragmentPath);
-    out << Json{{"scene", root}, {"images", images}, {"texts", texts}}.dump(1) << '\n';
+    out << Json{{"scene", root},
+                {"images", images},
+                {"texts", texts},
+                {"report", ReportRecord(report, d)}}
+               .dump(1)
+        << '\n';
     if (!out) {
         throw ContentError("cannot write " + fragmentPath.string());
     }

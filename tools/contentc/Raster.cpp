@@ -220,6 +220,14 @@ Raster Raster::Mirrored() const {
     return out;
 }
 
+Raster Raster::Copy() const {
+    Raster out(Width(), Height());
+    Painter p(out);
+    cairo_set_operator(p, CAIRO_OPERATOR_SOURCE);
+    p.Draw(*this, 0, 0);
+    return out;
+}
+
 Painter::Painter(Raster& target) : cr(cairo_create(target.Surface())) {}
 
 Painter::~Painter() {

@@ -46,6 +46,8 @@ public:
     Raster WithShadow(int dx, int dy, int blur, double opacity) const;
     // Mirrored left to right.
     Raster Mirrored() const;
+    // An exact copy.
+    Raster Copy() const;
 
 private:
     struct SurfaceDeleter {

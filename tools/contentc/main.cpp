@@ -29,9 +29,17 @@ const char* kHelp =
     "      beside the fragment\n"
     "  contentc ui RECIPE.json ASSET-FOLDER DATA-FOLDER FRAGMENT.json\n"
     "      draws the interface pictures into DATA-FOLDER/data/img/ui/\n"
-    "  contentc level LEVEL.json ASSET-FOLDER DATA-FOLDER FRAGMENT.json\n"
+    "  contentc level LEVEL.json ASSET-FOLDER DATA-FOLDER FRAGMENT.json [RULES.json]\n"
     "      builds a hidden-object level: background, decoys, props, objects to find\n"
-    "      placed and checked for visibility; pictures into DATA-FOLDER/data/img/<scene>/\n"
+    "      placed and checked for visibility; pictures into DATA-FOLDER/data/img/<scene>/;\n"
+    "      prints the level's figures (objects, share covered 15 %+, median covered\n"
+    "      share, decoys per object, smallest object) and fails when the level breaks\n"
+    "      a hiding, decoy or size rule (RULES.json: real sizes in cm per asset and\n"
+    "      the rules a level only warns about for now)\n"
+    "  contentc levels-check STAMP FRAGMENT.json...\n"
+    "      checks the rules across the built levels (no object to find twice in a\n"
+    "      chapter, no prop in more than two scenes), prints every level's figures\n"
+    "      with its reused names, and writes STAMP when nothing fails\n"
     "  contentc sounds RECIPE.json OUT-FOLDER WORK-FOLDER\n"
     "      renders the sound effects (sound font notes and synthesised tones) as WAV\n"
     "      files; WORK-FOLDER/credits.json names the sound font\n"
@@ -102,15 +110,38 @@ int main(int argc, char** argv) {
             DrawInterface(Read(argv[2]), argv[3], argv[4], argv[5]);
             return 0;
         }
-        if (command == "level" && argc == 6) {
-            const auto report = BuildLevel(Read(argv[2]), argv[3], argv[4], argv[5]);
-            double least = 1.0;
-            for (const Visibility& v : report) {
-                least = std::min(least, v.Ratio());
+        if (command == "level" && (argc == 6 || argc == 7)) {
+            const LevelReport report = BuildLevel(Read(argv[2]), argv[3], argv[4], argv[5],
+                                                  argc == 7 ? Read(argv[6]) : Json::object());
+            if (!report.objects.empty()) {
+                std::printf("%s\n", report.Summary().c_str());
             }
-            std::printf("%s: %zu objects to find, the least visible shows %.0f%%\n", argv[2],
-                        report.size(), least * 100);
+            for (const std::string& w : report.Warnings()) {
+                std::printf("warning: %s\n", w.c_str());
+            }
             return 0;
+        }
+        if (command == "levels-check" && argc >= 3) {
+            std::vector<Json> records;
+            for (int i = 3; i < argc; ++i) {
+                const Json fragment = Read(argv[i]);
+                if (fragment.contains("report")) {
+                    records.push_back(fragment["report"]);
+                }
+            }
+            bool failed = false;
+            for (const std::string& line : CheckLevels(records, failed)) {
+                std::printf("%s\n", line.c_str());
+            }
+            if (failed) {
+                std::fflush(stdout);
+                std::fputs("contentc: levels-check: a rule across levels is broken (above)\n",
+                           stderr);
+                return 1;
+            }
+            std::ofstream stamp(argv[2]);
+            stamp << records.size() << " levels checked\n";
+            return stamp ? 0 : 1;
         }
         if (command == "sounds" && argc == 5) {
             RenderSounds(Read(argv[2]), argv[3], argv[4]);
