@@ -9,6 +9,7 @@
 #include "scene/SceneArchive.h"
 #include "scene/sObjProgress.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Tovo {
@@ -93,6 +94,15 @@ CGame::CGame(const std::string& levelName) : LevelScreen(levelName, "mnTopGame",
         const std::string keepText = GetProperty(*scene[0], "_iNumRnd");
         if (!keepText.empty()) {
             randomKeep = ParseInt(keepText);
+        }
+    }
+    // The level's own panel content (the picture and words of what to find)
+    // is drawn over the panel instead of under it.
+    for (auto& object : scene) {
+        if (object.get() != scene.front().get() &&
+            dynamic_cast<sObjGameSprite*>(object.get()) == nullptr &&
+            ParseInt(GetProperty(*object, "_iPanel")) != 0) {
+            panelObjects.push_back(object.get());
         }
     }
     crossImage = GetImageByKey("cross");
@@ -273,7 +283,17 @@ int CGame::ShowNamesFrom(int cursor) {
 void CGame::Paint(Graphics& g) {
     BeginScreen3D(g);
     PaintLevelObjects(g);
+    if (dark != 0) {
+        // The darkness hides the scene, not the panel over it.
+        g.End3D();
+        g.SetTintImages(false);
+        PaintDarkness(g);
+        BeginScreen3D(g);
+    }
     DrawPanel(g);
+    for (sObj* object : panelObjects) {
+        object->Draw(g);
+    }
     for (FoundFlight& flight : flights) {
         if (flight.InUse()) {
             flight.Draw(g);
@@ -287,9 +307,6 @@ void CGame::Paint(Graphics& g) {
     PaintMark(g);
     g.SetTintImages(false);
     PaintParticles(g);
-    if (dark != 0) {
-        PaintDarkness(g);
-    }
     if (nameDisplay) {
         PaintNames(g);
     }
@@ -297,9 +314,14 @@ void CGame::Paint(Graphics& g) {
 }
 
 void CGame::PaintLevelObjects(Graphics& g) {
+    auto onPanel = [this](const sObj* object) {
+        return std::find(panelObjects.begin(), panelObjects.end(), object) != panelObjects.end();
+    };
     if (mode != FindMode::ByMirror) {
         for (auto& object : scene) {
-            object->Draw(g);
+            if (!onPanel(object.get())) {
+                object->Draw(g);
+            }
         }
         return;
     }
@@ -307,11 +329,14 @@ void CGame::PaintLevelObjects(Graphics& g) {
     // half; second pass: those objects and the rest of the scene shifted.
     for (auto& object : scene) {
         auto* findable = dynamic_cast<sObjGameSprite*>(object.get());
-        if (findable == nullptr || !findable->mirrored) {
+        if ((findable == nullptr || !findable->mirrored) && !onPanel(object.get())) {
             object->Draw(g);
         }
     }
     for (auto& object : scene) {
+        if (onPanel(object.get())) {
+            continue;
+        }
         auto* findable = dynamic_cast<sObjGameSprite*>(object.get());
         if (findable != nullptr) {
             if (findable->mirrored) {

@@ -85,6 +85,10 @@ public:
     sObjSprite* listBack = nullptr;
 
     std::vector<sObjGameSprite*> objectsToFind;
+    // Level objects with "_iPanel" (the level's own panel content, such as
+    // pictures of what to find): drawn over the panel and the darkness, never
+    // shifted by the mirror.
+    std::vector<sObj*> panelObjects;
 
     Countdown misclickWindow{9.0f, 0.0f, 0.01f};
     Countdown penalty{2.0f, 0.0f, 0.01f};

@@ -5,6 +5,8 @@
 #include "gameplay/CGame.h"
 #include "gameplay/sObjGameSprite.h"
 
+#include <algorithm>
+
 using namespace Tovo;
 using namespace Tovo::Test;
 
@@ -31,6 +33,12 @@ LevelArchive ModeLevel(std::vector<std::pair<std::string, std::string>> properti
                                    1 + i % 2));
         ++i;
     }
+    // The level's own panel content: a lemon over the top panel.
+    objects.push_back({{"name", "sprPanelLemon"},
+                       {"type", "sprite"},
+                       {"rect", {600, 0, 44, 44}},
+                       {"properties", Json::array({Json::array({"_keyImg", "lemon"}),
+                                                   Json::array({"_iPanel", "1"})})}});
     archive.AddScene("Level11", LevelScene("Level11", properties, objects));
     return archive;
 }
@@ -96,6 +104,39 @@ TEST_F(LevelFrames, DarkLevelShowsOnlyAroundThePointer) {
     Screenshot("level_dark");
     EXPECT_LT(Pixel(40, 580) & 255, 30u);
     EXPECT_NE(Pixel(300, 440), 0u);
+}
+
+TEST_F(LevelFrames, PanelContentOfTheLevelShowsOverThePanelAndTheDarkness) {
+    using Properties = std::vector<std::pair<std::string, std::string>>;
+    const std::pair<const char*, Properties> modes[] = {
+        {"by list", {{"_sTypeFind", "by list"}}},
+        {"by type", {{"_sTypeFind", "by type"}, {"_iGroupToFind", "2"}}},
+        {"by mirror", {{"_sTypeFind", "by mirror"}, {"_sDirection", "left"}}},
+        {"dark", {{"_iDark", "1"}}},
+    };
+    // The lemon's yellow; under the panel or the darkness it would be dull.
+    auto lemon = [](uint32_t p) {
+        return (p >> 16) > 150 && ((p >> 8) & 255) > 130 && (p & 255) < 90;
+    };
+    for (const auto& [mode, properties] : modes) {
+        Properties withTime = properties;
+        withTime.push_back({"_iMinut", "3"});
+        Start(ModeLevel(withTime), [] { return new CGame("Level11"); });
+        PlayABit();
+        std::string shot = std::string("level_panel_content_") + mode;
+        std::replace(shot.begin(), shot.end(), ' ', '_');
+        Screenshot(shot);
+        EXPECT_TRUE(lemon(Pixel(622, 15))) << mode << " " << std::hex << Pixel(622, 15);
+        // Panel content stays where it is, even in the mirror's second pass.
+        EXPECT_FALSE(lemon(Pixel(222, 15))) << mode;
+        // The panel is not darkened, far from the pointer; the scene is.
+        EXPECT_GT(Pixel(520, 15) & 255, 50u) << mode;
+        if (std::string(mode) == "dark") {
+            EXPECT_LT(Pixel(520, 100) & 255, 30u);
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace

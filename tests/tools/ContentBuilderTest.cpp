@@ -340,12 +340,14 @@ TEST_F(LevelBuilderTest, LevelRulesAreMeasuredAndEnforced) {
          "cover", "only 0 of 2"},
         {R"({"decoys": [{"asset": "ball", "on": "table", "count": 5}]})", "decoys", "5 decoys"},
         {R"({"find": [{"name": "a", "asset": "ball", "at": [200, 100], "size": 40},
-                      {"name": "b", "asset": "ball", "at": [225, 100], "size": 40}]})",
+                      {"name": "b", "asset": "ball", "at": [226, 100], "size": 40}]})",
          "size", "drawn 40 px"},
         {R"({"decoys": [{"asset": "ball", "on": "table", "count": 6},
                         {"asset": "crumb", "on": "table"}]})",
          "size", "no real size"},
-        {R"({"depth": null})", "size", "no \"depth\""},
+        {R"({"depth": null, "find": [{"name": "a", "asset": "ball", "at": [200, 100]},
+                                     {"name": "b", "asset": "ball", "at": [226, 100]}]})",
+         "size", "no \"depth\""},
     };
     for (const Case& c : cases) {
         Json level = base;
@@ -367,6 +369,99 @@ TEST_F(LevelBuilderTest, LevelRulesAreMeasuredAndEnforced) {
         ASSERT_FALSE(warned.Warnings().empty()) << c.change;
         EXPECT_NE(warned.Warnings()[0].find(c.reason), std::string::npos);
     }
+}
+
+TEST_F(LevelBuilderTest, ShadowsFallAwayFromTheLight) {
+    // Where the shadow of a fixed ball lies in its own picture, relative to
+    // the opaque ball, for lights on either side.
+    struct Case {
+        const char* light;
+        int sideX, sideY; // sign of the shadow's offset
+    };
+    for (const Case& c : {Case{"[0, 0]", 1, 1}, Case{"[800, 0]", -1, 1}, Case{"[800, 600]", -1, -1},
+                          Case{"[0, 600]", 1, -1}}) {
+        Json level = Level();
+        level["light"] = Json::parse(c.light);
+        level["find"] = Json::parse(R"([{"name": "ball", "asset": "ball", "at": [380, 280]}])");
+        Build(level, "light");
+        const Raster ball = Raster::Load(folder / "light/data/img/Level11/ball.png");
+        double sx = 0, sy = 0, ox = 0, oy = 0;
+        int shadow = 0, opaque = 0;
+        for (int y = 0; y < ball.Height(); ++y) {
+            for (int x = 0; x < ball.Width(); ++x) {
+                const int a = ball.AlphaAt(x, y);
+                if (a == 255) {
+                    ox += x, oy += y, ++opaque;
+                } else if (a > 0) {
+                    sx += x, sy += y, ++shadow;
+                }
+            }
+        }
+        ASSERT_GT(shadow, 20) << c.light;
+        EXPECT_GT(c.sideX * (sx / shadow - ox / opaque), 0.5) << c.light;
+        EXPECT_GT(c.sideY * (sy / shadow - oy / opaque), 0.5) << c.light;
+    }
+    // A thing resting on a surface gets a contact shadow under its foot: the
+    // rows just below the ball are darker than without.
+    auto under = [&](bool rests) {
+        Json level = Level();
+        level["light"] = Json::parse("[400, -2000]");
+        level["find"] = Json::array(
+            {{{"name", "ball"}, {"asset", "ball"}, {"at", {380, 280}}, {"rests", rests}}});
+        Build(level, "rests");
+        const Raster ball = Raster::Load(folder / "rests/data/img/Level11/ball.png");
+        int bottom = 0;
+        for (int y = 0; y < ball.Height(); ++y) {
+            bottom = ball.AlphaAt(ball.Width() / 2, y) == 255 ? y : bottom;
+        }
+        int sum = 0;
+        for (int x = 0; x < ball.Width(); ++x) {
+            sum += ball.AlphaAt(x, bottom + 2);
+        }
+        return sum;
+    };
+    EXPECT_GT(under(true), under(false) + 200);
+}
+
+TEST_F(LevelBuilderTest, ThePanelCardShowsWhatCounts) {
+    Json level = Level();
+    level["properties"] = Json::parse(R"({"_sTypeFind": "by type", "_iGroupToFind": 2})");
+    level["find"][0]["group"] = 2;
+    level["find"][2]["group"] = 2;
+    level["panel"] = Json::parse(R"({"text": "Find {n} balls", "show": "silhouettes"})");
+    Build(level);
+    const Json f = Fragment();
+    EXPECT_EQ(f["texts"]["Level11_panel"], "Find 2 balls");
+    int panelObjects = 0;
+    for (const Json& child : f["scene"]["children"]) {
+        if (child["properties"].contains("_iPanel")) {
+            ++panelObjects;
+            EXPECT_EQ(child["properties"]["_iPanel"], 1);
+        }
+        if (child["name"] == "panel_card") {
+            EXPECT_EQ(child["rect"], Json::parse("[5, 130, 170, 262]"));
+        }
+    }
+    EXPECT_EQ(panelObjects, 2); // the card and its words
+    // Two silhouettes in ink on the paper: dark pixels where the balls are.
+    const Raster card = Raster::Load(folder / "data/data/img/Level11/panel.png");
+    ASSERT_EQ(card.Width(), 170);
+    cairo_surface_flush(card.Surface());
+    const auto* data = cairo_image_surface_get_data(card.Surface());
+    const int stride = cairo_image_surface_get_stride(card.Surface());
+    int ink = 0;
+    for (int y = 0; y < card.Height(); ++y) {
+        for (int x = 0; x < card.Width(); ++x) {
+            const uint32_t px = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+            ink += ((px >> 16) & 255) < 90 && (px >> 24) == 255;
+        }
+    }
+    EXPECT_GT(ink, 2000);
+
+    level["panel"]["show"] = "outlines";
+    EXPECT_THROW(Build(level, "refused"), ContentError);
+    level["panel"] = Json::parse(R"({"rect": [700, 500, 170, 262]})");
+    EXPECT_THROW(Build(level, "refused"), ContentError);
 }
 
 TEST(LevelRulesTest, DepthScaleAndRulesAcrossLevels) {
@@ -410,7 +505,7 @@ TEST(LevelRulesTest, DepthScaleAndRulesAcrossLevels) {
                {"chapter", 1},
                {"find", Json::parse(R"([{"asset": "old_key", "text": "Key"}])")}}},
          true,
-         "\"key\" is an object to find"},
+         "text \"key\" is an object to find"},
         {"prop in three scenes",
          {record("Level11", 1, {}, {"lamp"}), record("Level21", 2, {}, {"lamp"}),
           record("Level31", 3, {}, {"lamp"})},

@@ -35,6 +35,7 @@ std::filesystem::path Inside(const std::filesystem::path& root, const std::strin
 } // namespace
 
 void ImportAssets(const Json& recipe, const std::filesystem::path& outFolder) {
+    constexpr double kFullSide = 320;
     const Json& packages = Need(recipe, "packages", "recipe");
     const Json& assets = Need(recipe, "assets", "recipe");
     Json credits = Json::array();
@@ -65,6 +66,24 @@ void ImportAssets(const Json& recipe, const std::filesystem::path& outFolder) {
         Raster picture = Raster::Load(file);
         if (a.value("trim", true)) {
             picture = picture.Trimmed();
+        }
+        // A larger copy (the source up to kFullSide, never enlarged) for
+        // levels that draw the asset larger than its import size.
+        if (!a.contains("shadow")) {
+            const double fit =
+                std::min(1.0, kFullSide / double(std::max(picture.Width(), picture.Height())));
+            Raster full = picture.Scaled(std::max(1, int(std::lround(picture.Width() * fit))),
+                                         std::max(1, int(std::lround(picture.Height() * fit))));
+            if (a.value("mirror", false)) {
+                full = full.Mirrored();
+            }
+            if (a.contains("recolour")) {
+                const Json& rc = a["recolour"];
+                full = full.Recoloured(ParseColour(Need(rc, "colour", where).get<std::string>()),
+                                       rc.value("amount", 0.5));
+            }
+            std::filesystem::create_directories(outFolder / "full");
+            full.Save(outFolder / "full" / (name + ".png"));
         }
         if (a.contains("size")) {
             const double size = a["size"].get<double>();

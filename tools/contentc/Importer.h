@@ -16,8 +16,9 @@ using Json = nlohmann::ordered_json;
 //                "recolour": {"colour": "#RRGGBB", "amount": 0.4},
 //                "shadow": [dx, dy, blur, opacity]}]}
 // "size" is the longest side after trimming. Writes <out>/<name>.png for each
-// asset and <out>/credits.json listing every asset with its package, file and
-// licence. Paths must stay inside the package root. Throws ContentError.
+// asset, <out>/full/<name>.png at the source's size up to 320 pixels (not for
+// assets with a baked "shadow"), and <out>/credits.json listing every asset
+// with its package, file and licence. Paths must stay inside the package root. Throws ContentError.
 void ImportAssets(const Json& recipe, const std::filesystem::path& outFolder);
 
 // The credits as texts of at most 1023 bytes each ("credits1", "credits2",

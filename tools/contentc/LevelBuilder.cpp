@@ -1,8 +1,11 @@
 #include "LevelBuilder.h"
 
 #include "HarbourArt.h"
+#include "HouseArt.h"
 #include "OutdoorArt.h"
+#include "PanelArt.h"
 #include "Raster.h"
+#include "SceneLight.h"
 
 #include <algorithm>
 #include <cmath>
@@ -296,6 +299,7 @@ bool PaintBackground(Raster& back, Raster& upper, const Json& ops, const std::st
             PaintWindow(*p, op, at);
         } else if (kind == "light" || kind == "vignette") {
             PaintLight(*p, op, canvas->Width(), canvas->Height());
+        } else if (PaintHouse(*p, op, canvas->Width(), canvas->Height(), at, rng)) {
         } else if (PaintHarbour(*p, op, canvas->Width(), canvas->Height(), at, rng)) {
         } else if (PaintOutdoor(*p, op, canvas->Width(), canvas->Height(), at, rng)) {
         } else {
@@ -312,6 +316,7 @@ struct Placed {
     Raster picture;
     Box box;
     int side = 0; // longest side of the object without its shadow
+    Raster bare;  // the object as drawn, without its shadow
 };
 
 Raster LoadAsset(const std::filesystem::path& folder, const Json& item, const std::string& where) {
@@ -327,7 +332,13 @@ Raster LoadAsset(const std::filesystem::path& folder, const Json& item, const st
     Raster picture = Raster::Load(path);
     double scale = item.value("scale", 1.0);
     if (item.contains("size")) {
-        scale = item["size"].get<double>() / std::max(picture.Width(), picture.Height());
+        // Drawn larger than imported: from the larger copy when there is one.
+        const double size = item["size"].get<double>();
+        const auto full = folder / "full" / (asset + ".png");
+        if (size > std::max(picture.Width(), picture.Height()) && std::filesystem::exists(full)) {
+            picture = Raster::Load(full);
+        }
+        scale = size / std::max(picture.Width(), picture.Height());
     }
     if (item.value("mirror", false)) {
         picture = picture.Mirrored();
@@ -450,6 +461,26 @@ struct Sizing {
     }
 };
 
+// Whether an item rests on something (and so gets a contact shadow): by
+// default when it stands on a surface.
+bool RestsOn(const Json& item) {
+    return item.value("rests", item.contains("on"));
+}
+
+// The middle of where an item may go: its fixed place, the middle of its
+// surface or of the area.
+Box LikelyPlace(const Json& item, const Raster& picture, const Box& area, const Json& surfaces) {
+    const int w = picture.Width(), h = picture.Height();
+    if (item.contains("at")) {
+        return {item["at"][0].get<int>(), item["at"][1].get<int>(), w, h};
+    }
+    if (item.contains("on") && item["on"].is_string() && surfaces.contains(item["on"])) {
+        const Json& s = surfaces[item["on"].get<std::string>()];
+        return {s[0].get<int>() + s[2].get<int>() / 2 - w / 2, s[1].get<int>() - h, w, h};
+    }
+    return {area.x + area.w / 2 - w / 2, area.y + area.h / 2 - h / 2, w, h};
+}
+
 // Pixels of `p` with alpha over 128 that nothing in `over` (alpha over 128)
 // covers.
 Visibility Measure(const Placed& p, const std::vector<const Placed*>& over, const Raster& front) {
@@ -474,10 +505,10 @@ Visibility Measure(const Placed& p, const std::vector<const Placed*>& over, cons
 // An object to find with its shadow in its own picture, so that the shadow
 // goes when the object is found. The faint rim of the shadow is cut away, so
 // that the game's pixel hit test (any alpha) reaches only a few pixels past
-// the object. `left` and `top` receive where the object lies in the result.
-Raster WithOwnShadow(const Raster& picture, int& left, int& top) {
-    constexpr int kPad = 8; // WithShadow(3, 4, 4, ...) pads by twice the blur
-    Raster shadowed = picture.WithShadow(3, 4, 4, 0.45);
+// the object. `left` and `top` give where the object lies in `shadowed` and
+// receive where it lies in the result.
+Raster CutShadowRim(Raster shadowed, const Raster& picture, int& left, int& top) {
+    const int padX = left, padY = top;
     cairo_surface_t* surface = shadowed.Surface();
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
@@ -487,7 +518,7 @@ Raster WithOwnShadow(const Raster& picture, int& left, int& top) {
         auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
         for (int x = 0; x < shadowed.Width(); ++x) {
             const uint32_t alpha = row[x] >> 24;
-            if (alpha < 26 && picture.AlphaAt(x - kPad, y - kPad) == 0) {
+            if (alpha < 26 && picture.AlphaAt(x - padX, y - padY) == 0) {
                 row[x] = 0;
                 continue;
             }
@@ -501,14 +532,19 @@ Raster WithOwnShadow(const Raster& picture, int& left, int& top) {
     }
     cairo_surface_mark_dirty(surface);
     if (maxX < 0) {
-        left = top = kPad;
         return shadowed;
     }
     Raster out(maxX - minX + 1, maxY - minY + 1);
     Painter(out).Draw(shadowed, -minX, -minY);
-    left = kPad - minX;
-    top = kPad - minY;
+    left = padX - minX;
+    top = padY - minY;
     return out;
+}
+
+// The same with the plain shadow of levels without a light.
+Raster WithOwnShadow(const Raster& picture, int& left, int& top) {
+    left = top = 8; // WithShadow(3, 4, 4, ...) pads by twice the blur
+    return CutShadowRim(picture.WithShadow(3, 4, 4, 0.45), picture, left, top);
 }
 
 // "by mirror": the game draws everything but the objects to find a second
@@ -703,6 +739,72 @@ Json AmbientObject(const Json& item, size_t index, const std::string& scene,
                   {"_fYVel", speed(1)}}}};
     }
     throw ContentError(where + ": unknown ambient kind \"" + kind + "\" (water, clouds or leaf)");
+}
+
+// The level's own panel content ("panel", see content/README.md): a card
+// with the pictures or silhouettes of what counts (in "by type" the objects
+// of the group to find, else every object to find) and the words above
+// them, both drawn by the game over the side panel ("_iPanel").
+template <typename AddImageFn>
+void AddPanelContent(const Json& d, const std::vector<Placed>& placed,
+                     const std::filesystem::path& outImages, Json& children, Json& texts,
+                     const AddImageFn& addImage) {
+    const std::string scene = d.at("scene").get<std::string>();
+    const std::string where = scene + "/panel";
+    const Json& panel = d.at("panel");
+    const Box rect = BoxOf(panel.value("rect", Json::array({5, 130, 170, 262})), where + "/rect");
+    if (rect.w < 40 || rect.h < 40 || rect.x < 0 || rect.y < 0 || rect.x + rect.w > 800 ||
+        rect.y + rect.h > 600) {
+        throw ContentError(where + ": the card must lie on the screen, at least 40 x 40");
+    }
+    const Json properties = d.value("properties", Json::object());
+    const bool byType = properties.value("_sTypeFind", "") == "by type";
+    const Json groupValue = properties.value("_iGroupToFind", Json(1));
+    const int group = groupValue.is_string() ? std::atoi(groupValue.get<std::string>().c_str())
+                                             : groupValue.get<int>();
+    const Json find = d.value("find", Json::array());
+    std::vector<const Raster*> shown;
+    int counted = 0;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        if (byType && find[i].value("group", 0) != group) {
+            continue;
+        }
+        ++counted;
+        if (int(shown.size()) < panel.value("count", 1000)) {
+            shown.push_back(&placed[i].bare);
+        }
+    }
+    if (shown.empty()) {
+        throw ContentError(where + ": no object to find to show");
+    }
+    std::string words = panel.value("text", "");
+    if (const size_t n = words.find("{n}"); n != std::string::npos) {
+        words.replace(n, 3, std::to_string(counted));
+    }
+    const std::string style = panel.value("show", "pictures");
+    if (style != "pictures" && style != "silhouettes") {
+        throw ContentError(where + ": \"show\" is \"pictures\" or \"silhouettes\"");
+    }
+    const int top = words.empty() ? 0 : 40;
+    PanelCard(shown, rect.w, rect.h, top, style == "silhouettes").Save(outImages / "panel.png");
+    addImage(scene + "_panel", "panel");
+    children.push_back({{"name", "panel_card"},
+                        {"type", "sprite"},
+                        {"rect", {rect.x, rect.y, rect.w, rect.h}},
+                        {"properties", {{"_keyImg", scene + "_panel"}, {"_iPanel", 1}}}});
+    if (!words.empty()) {
+        texts[scene + "_panel"] = words;
+        children.push_back({{"name", "panel_words"},
+                            {"type", "text"},
+                            {"rect", {rect.x + 4, rect.y + 6, rect.w - 8, 32}},
+                            {"properties",
+                             {{"_keyText", scene + "_panel"},
+                              {"_sFont", "FONT_GENERAL_BLACK"},
+                              {"_iAlign", 0},
+                              {"_colObj", "#3B2413"},
+                              {"_iLineSpacing", -1},
+                              {"_iPanel", 1}}}});
+    }
 }
 
 std::string Slug(const std::string& scene) {
@@ -921,9 +1023,20 @@ LevelReport BuildLevel(const Json& d, const std::filesystem::path& assetFolder,
     Raster& scenery = layered ? upper : background;
     Raster front(width, height);
     const MirrorLayout mirror = MirrorOf(d, width, rules.value("panel", 180), where);
-    auto stamp = [&](Raster& target, const Raster& picture, Box box, bool shadow) {
+    const SceneLight light = SceneLight::Of(d);
+    auto stamp = [&](Raster& target, const Raster& picture, Box box, bool shadow, bool rests) {
         Painter p(target);
-        if (shadow) {
+        if (light.on) {
+            const double cx = box.x + box.w / 2.0, cy = box.y + box.h / 2.0;
+            const Raster shaded = Shaded(picture, light, cx, cy);
+            if (shadow) {
+                int left = 0, top = 0;
+                const Raster s = WithSceneShadow(shaded, light, cx, cy, rests, left, top);
+                p.Draw(s, box.x - left, box.y - top);
+            } else {
+                p.Draw(shaded, box.x, box.y);
+            }
+        } else if (shadow) {
             const Raster s = picture.WithShadow(4, 5, 6, 0.45);
             // WithShadow pads by twice the blur on each side.
             p.Draw(s, box.x - 12, box.y - 12);
@@ -937,7 +1050,7 @@ LevelReport BuildLevel(const Json& d, const std::filesystem::path& assetFolder,
         Raster picture;
         const Box box = placeScenery(props[i], at, picture);
         stamp(props[i].value("front", false) ? front : scenery, picture, box,
-              props[i].value("shadow", shadows));
+              props[i].value("shadow", shadows), RestsOn(props[i]));
     }
     const Json decoys = d.value("decoys", Json::array());
     for (size_t i = 0; i < decoys.size(); ++i) {
@@ -945,7 +1058,8 @@ LevelReport BuildLevel(const Json& d, const std::filesystem::path& assetFolder,
         for (int n = decoys[i].value("count", 1); n > 0; --n) {
             Raster picture;
             const Box box = placeScenery(decoys[i], at, picture);
-            stamp(scenery, picture, box, shadows);
+            stamp(decoys[i].value("front", false) ? front : scenery, picture, box, shadows,
+                  RestsOn(decoys[i]));
             ++report.decoys;
         }
     }
@@ -990,8 +1104,20 @@ LevelReport BuildLevel(const Json& d, const std::filesystem::path& assetFolder,
         // The object is placed by its own picture; its box then grows by the
         // shadow it carries.
         int left = 0, top = 0;
-        Placed p{name, {}, {}, std::max(picture.Width(), picture.Height())};
-        if (shadows && item.value("shadow", true)) {
+        Placed p{name, {}, {}, std::max(picture.Width(), picture.Height()), picture.Copy()};
+        if (light.on) {
+            // Lit and shadowed as at the middle of where it may go; one
+            // light far enough away changes little across that.
+            const Box guess = LikelyPlace(item, picture, area, surfaces);
+            const double cx = guess.x + guess.w / 2.0, cy = guess.y + guess.h / 2.0;
+            const Raster shaded = Shaded(picture, light, cx, cy);
+            if (shadows && item.value("shadow", true)) {
+                const Raster s = WithSceneShadow(shaded, light, cx, cy, RestsOn(item), left, top);
+                p.picture = CutShadowRim(s.Copy(), picture, left, top);
+            } else {
+                p.picture = shaded.Copy();
+            }
+        } else if (shadows && item.value("shadow", true)) {
             p.picture = WithOwnShadow(picture, left, top);
         } else {
             p.picture = picture.Copy();
@@ -1124,6 +1250,9 @@ LevelReport BuildLevel(const Json& d, const std::filesystem::path& assetFolder,
                             {"type", "sprite"},
                             {"rect", {0, 0, width, height}},
                             {"properties", {{"_keyImg", scene + "_front"}}}});
+    }
+    if (d.contains("panel")) {
+        AddPanelContent(d, placed, outImages, children, texts, addImage);
     }
     root["children"] = children;
 

@@ -105,10 +105,14 @@ double DepthScale(const Json& depth, double base) {
     if (!depth.is_array() || depth.empty()) {
         throw ContentError("\"depth\" lists [y, pixels per cm] rows");
     }
-    for (const Json& row : depth) {
+    for (size_t i = 0; i < depth.size(); ++i) {
+        const Json& row = depth[i];
         if (!row.is_array() || row.size() != 2 || !row[0].is_number() || !row[1].is_number() ||
             row[1].get<double>() <= 0) {
             throw ContentError("\"depth\": each row is [y, pixels per cm] with a positive scale");
+        }
+        if (i > 0 && row[0].get<double>() < depth[i - 1][0].get<double>()) {
+            throw ContentError("\"depth\": rows must be sorted by y");
         }
     }
     if (base <= depth.front()[0].get<double>()) {
@@ -116,9 +120,6 @@ double DepthScale(const Json& depth, double base) {
     }
     for (size_t i = 1; i < depth.size(); ++i) {
         const double y0 = depth[i - 1][0].get<double>(), y1 = depth[i][0].get<double>();
-        if (y1 < y0) {
-            throw ContentError("\"depth\": rows must be sorted by y");
-        }
         if (base <= y1) {
             const double t = y1 > y0 ? (base - y0) / (y1 - y0) : 1.0;
             return depth[i - 1][1].get<double>() * (1 - t) + depth[i][1].get<double>() * t;
@@ -200,16 +201,20 @@ std::vector<std::string> CheckLevels(const std::vector<Json>& records, bool& fai
     std::map<int, std::map<std::string, std::vector<std::string>>> objects;
     std::map<std::string, std::vector<std::string>> props;
     std::map<std::string, std::set<std::string>> warn;
+    // A text shared by one asset only is reported as that asset.
+    std::map<int, std::map<std::string, std::set<std::string>>> textAssets;
     for (const Json& r : records) {
         const std::string scene = r.at("scene").get<std::string>();
         for (const Json& w : r.value("warn", Json::array())) {
             warn[scene].insert(w.get<std::string>());
         }
         for (const Json& f : r.value("find", Json::array())) {
-            std::set<std::string> keys = {"asset " + f.value("asset", ""),
-                                          "\"" + Lower(f.value("text", "")) + "\""};
-            for (const std::string& key : keys) {
-                auto& scenes = objects[r.value("chapter", 0)][key];
+            const std::string asset = f.value("asset", "");
+            const std::string text = "text \"" + Lower(f.value("text", "")) + "\"";
+            const int chapter = r.value("chapter", 0);
+            textAssets[chapter][text].insert(asset);
+            for (const std::string& key : {"asset " + asset, text}) {
+                auto& scenes = objects[chapter][key];
                 if (std::find(scenes.begin(), scenes.end(), scene) == scenes.end()) {
                     scenes.push_back(scene);
                 }
@@ -232,7 +237,8 @@ std::vector<std::string> CheckLevels(const std::vector<Json>& records, bool& fai
     std::map<std::string, std::vector<std::string>> reused; // scene -> keys
     for (const auto& [chapter, keys] : objects) {
         for (const auto& [key, scenes] : keys) {
-            if (scenes.size() < 2) {
+            if (scenes.size() < 2 ||
+                (key.rfind("text", 0) == 0 && textAssets[chapter][key].size() < 2)) {
                 continue;
             }
             std::string list;

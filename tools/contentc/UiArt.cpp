@@ -803,14 +803,18 @@ void DrawInterface(const Json& recipe, const std::filesystem::path& assetFolder,
             cairo_paint(pt);
             cairo_pattern_destroy(g);
         } else if (kind == "darkness") {
-            // Dark everywhere but a soft transparent spot in the middle.
+            // Dark everywhere but a soft transparent spot of `radius` in
+            // the middle, clear over its inner `clear` share. The game
+            // stretches the whole picture twentyfold around the pointer.
             out = Raster(w, h);
             Painter pt(out);
-            cairo_pattern_t* g = cairo_pattern_create_radial(w / 2.0, h / 2.0, 0, w / 2.0, h / 2.0,
-                                                             std::min(w, h) / 2.0);
+            const double radius = item.value("radius", std::min(w, h) / 2.0);
+            const double clear = std::clamp(item.value("clear", 0.3), 0.0, 0.95);
+            cairo_pattern_t* g =
+                cairo_pattern_create_radial(w / 2.0, h / 2.0, 0, w / 2.0, h / 2.0, radius);
             cairo_pattern_add_color_stop_rgba(g, 0, 0, 0, 0, 0);
-            cairo_pattern_add_color_stop_rgba(g, 0.6, 0, 0, 0, 0.2);
-            cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 0, 0.92);
+            cairo_pattern_add_color_stop_rgba(g, clear, 0, 0, 0, 0.05);
+            cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 0, 0.94);
             cairo_set_source(pt, g);
             cairo_paint(pt);
             cairo_pattern_destroy(g);

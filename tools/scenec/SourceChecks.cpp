@@ -19,7 +19,7 @@ const std::set<std::string>& KnownKeys() {
         "_fSpeed", "_iGap", "_fDamp", "_fVelSlide", "_iAlign", "_iLineSpacing", "_iGroup",
         "_iVertex", "_fXVel", "_fYVel", "_keyImgMask", "_keyImgTexture", "_fXScale", "_fYScale",
         "_fAltitudeMax", "_fVelMax", "_fCenterX", "_fCenterY", "_iLeft_up", "_iLeft_down",
-        "_iRight_down", "_iRight_up", "_fTimeOne",
+        "_iRight_down", "_iRight_up", "_fTimeOne", "_iPanel",
         // the settings object
         "_sNameGame", "_sCompany", "_sVersion", "_sPathData", "_iXRes", "_iYRes", "_iNumLocations",
         // levels and bonus levels
