@@ -253,6 +253,12 @@ TEST_F(LevelBuilderTest, ObjectsThatCannotBeFoundAreRefused) {
         {R"({"find": [{"name": "outside", "asset": "ball", "at": [790, 100]}]})", "outside"},
         {R"({"find": [{"name": "Bad Name", "asset": "ball"}]})", "Bad Name"},
         {R"({"find": [{"name": "x", "asset": "../ball"}]})", "not a plain name"},
+        // Painted things in front hide like front props.
+        {R"({"over": [{"kind": "frame", "rect": [290, 90, 60, 60]}]})", "ball_c"},
+        {R"({"over": [{"kind": "layer"}]})", "layer"},
+        {R"({"find": [{"name": "x", "asset": "ball", "cover": [0.6, 0.2]}]})", "cover"},
+        // No place in the area is covered as asked.
+        {R"({"find": [{"name": "x", "asset": "ball", "cover": [0.2, 0.4]}]})", "cover asked for"},
     };
     for (const Case& c : cases) {
         Json level = Level();
@@ -263,6 +269,23 @@ TEST_F(LevelBuilderTest, ObjectsThatCannotBeFoundAreRefused) {
         } catch (const ContentError& e) {
             EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
         }
+    }
+}
+
+// An object placed with "cover" takes a place where that share of it lies
+// under the painted front, whichever seed places it.
+TEST_F(LevelBuilderTest, ObjectsTuckUnderTheFrontAsAsked) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        Json level = Level();
+        level["seed"] = seed;
+        level["over"] = Json::parse(R"([{"kind": "frame", "rect": [0, 330, 800, 270]}])");
+        level["find"] = Json::parse(R"([{"name": "tucked", "asset": "ball", "on": "table",
+                                         "cover": [0.2, 0.4]}])");
+        level["surfaces"]["table"] = Json::parse("[100, 336, 500, 14]");
+        const auto report = Build(level, "seed" + std::to_string(seed));
+        ASSERT_EQ(report.size(), 1u);
+        EXPECT_GE(1.0 - report[0].Ratio(), 0.2);
+        EXPECT_LE(1.0 - report[0].Ratio(), 0.4);
     }
 }
 

@@ -481,6 +481,25 @@ Box LikelyPlace(const Json& item, const Raster& picture, const Box& area, const 
     return {area.x + area.w / 2 - w / 2, area.y + area.h / 2 - h / 2, w, h};
 }
 
+// The share of an object that the front layer should cover where it is
+// placed at random: "cover": [low, high], by default any.
+struct CoverRange {
+    double low = 0.0, high = 1.0;
+};
+
+CoverRange CoverOf(const Json& item, const std::string& where) {
+    if (!item.contains("cover")) {
+        return {};
+    }
+    const Json& c = item["cover"];
+    if (!c.is_array() || c.size() != 2 || !c[0].is_number() || !c[1].is_number() ||
+        c[0].get<double>() < 0 || c[1].get<double>() > 1 ||
+        c[0].get<double>() > c[1].get<double>()) {
+        throw ContentError(where + ": \"cover\" is [low, high] with 0 <= low <= high <= 1");
+    }
+    return {c[0].get<double>(), c[1].get<double>()};
+}
+
 // Pixels of `p` with alpha over 128 that nothing in `over` (alpha over 128)
 // covers.
 Visibility Measure(const Placed& p, const std::vector<const Placed*>& over, const Raster& front) {
@@ -1063,6 +1082,14 @@ LevelReport BuildLevel(const Json& d, const std::filesystem::path& assetFolder,
             ++report.decoys;
         }
     }
+    // Painted things in front of the objects to find (crate sides, basket
+    // rims, nets), which tuck them partly away like the front props.
+    if (d.contains("over")) {
+        Raster unused(width, height);
+        if (PaintBackground(front, unused, d["over"], where + "/over", rng)) {
+            throw ContentError(where + "/over: a \"layer\" split belongs in \"background\"");
+        }
+    }
     if (mirror.on) {
         // Decoys and props are the same in both halves; only the objects to
         // find differ.
@@ -1126,6 +1153,7 @@ LevelReport BuildLevel(const Json& d, const std::filesystem::path& assetFolder,
             Box b = PositionOf(item, picture, area, rng, surfaces, mirror.columns);
             return Box{b.x - left, b.y - top, p.picture.Width(), p.picture.Height()};
         };
+        const CoverRange cover = CoverOf(item, at);
         const int attempts = item.contains("at") ? 1 : 400;
         bool fits = false;
         for (int attempt = 0; attempt < attempts && !fits; ++attempt) {
@@ -1140,7 +1168,9 @@ LevelReport BuildLevel(const Json& d, const std::filesystem::path& assetFolder,
                                            p.box.x + p.box.w <= mirror.columns.high));
             if (fits && !item.contains("at")) {
                 const Visibility v = Measure(p, {}, front);
-                fits = v.Ratio() >= minVisible + 0.1 && v.visible >= minPixels;
+                const double covered = 1.0 - v.Ratio();
+                fits = v.Ratio() >= minVisible + 0.1 && v.visible >= minPixels &&
+                       covered >= cover.low && covered <= cover.high;
             }
         }
         if (mirror.on &&
@@ -1153,9 +1183,9 @@ LevelReport BuildLevel(const Json& d, const std::filesystem::path& assetFolder,
                                std::to_string(mirror.columns.high));
         }
         if (!fits && !item.contains("at")) {
-            throw ContentError(at + " (" + name +
-                               "): no free place found in the area; make the area "
-                               "larger or the objects smaller");
+            throw ContentError(at + " (" + name + "): no free place found in the area" +
+                               (item.contains("cover") ? " with the cover asked for" : "") +
+                               "; make the area larger or the objects smaller");
         }
         if (p.box.x < 0 || p.box.y < 0 || p.box.x + p.box.w > width || p.box.y + p.box.h > height) {
             throw ContentError(at + " (" + name + "): lies outside the " + std::to_string(width) +
