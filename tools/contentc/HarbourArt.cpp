@@ -1072,6 +1072,51 @@ void PaintBooks(cairo_t* cr, const Json& op, const std::string& where, Rng& rng)
     }
 }
 
+// An oar from its grip ("from") to the tip of its blade ("to").
+void PaintOar(cairo_t* cr, const Json& op, const std::string& where) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    PointOf(op, "from", where, x0, y0);
+    PointOf(op, "to", where, x1, y1);
+    const double length = std::hypot(x1 - x0, y1 - y0);
+    if (length < 1) {
+        throw ContentError(where + ": an oar needs two distinct points");
+    }
+    const double w = op.value("width", 8.0);
+    const uint32_t wood = Colour(op, "colour", "#b08a58");
+    const uint32_t blade = Colour(op, "blade", "#c0392b");
+    cairo_save(cr);
+    cairo_translate(cr, x0, y0);
+    cairo_rotate(cr, std::atan2(y1 - y0, x1 - x0));
+    const double bladeLength = length * 0.3;
+    // Shadow on the wall, then the loom and the blade.
+    cairo_rectangle(cr, 4, 4 - w / 2, length - bladeLength, w);
+    SetColour(cr, 0x000000, 0.3);
+    cairo_fill(cr);
+    cairo_rectangle(cr, 0, -w / 2, length - bladeLength + 2, w);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, -w / 2, 0, w / 2);
+    AddStop(g, 0, Mix(wood, 0xffffff, 0.3));
+    AddStop(g, 1, Mix(wood, 0x000000, 0.4));
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    cairo_rectangle(cr, w * 1.5, -w / 2 - 1, w * 0.8, w + 2);
+    SetColour(cr, 0x3a2a1a);
+    cairo_fill(cr);
+    cairo_move_to(cr, length - bladeLength, -w / 2);
+    cairo_curve_to(cr, length - bladeLength * 0.7, -w * 1.8, length - 4, -w * 2, length, -w * 1.2);
+    cairo_line_to(cr, length, w * 1.2);
+    cairo_curve_to(cr, length - 4, w * 2, length - bladeLength * 0.7, w * 1.8, length - bladeLength,
+                   w / 2);
+    cairo_close_path(cr);
+    cairo_pattern_t* b = cairo_pattern_create_linear(0, -w * 2, 0, w * 2);
+    AddStop(b, 0, Mix(blade, 0xffffff, 0.25));
+    AddStop(b, 1, Mix(blade, 0x000000, 0.4));
+    cairo_set_source(cr, b);
+    cairo_fill(cr);
+    cairo_pattern_destroy(b);
+    cairo_restore(cr);
+}
+
 } // namespace
 
 bool PaintHarbour(cairo_t* cr, const Json& op, int width, int height, const std::string& where,
@@ -1121,6 +1166,8 @@ bool PaintHarbour(cairo_t* cr, const Json& op, int width, int height, const std:
         PaintBollard(cr, op, where);
     } else if (kind == "books") {
         PaintBooks(cr, op, where, rng);
+    } else if (kind == "oar") {
+        PaintOar(cr, op, where);
     } else {
         return false;
     }
