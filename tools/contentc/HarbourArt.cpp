@@ -284,6 +284,8 @@ void PaintPiles(cairo_t* cr, const Json& op, const std::string& where, Rng& rng)
     }
 }
 
+void RopeStroke(cairo_t* cr, double width, uint32_t colour);
+
 // A small wooden boat seen from the side, its waterline at "at".
 void PaintBoat(cairo_t* cr, const Json& op, const std::string& where) {
     double x = 0, y = 0;
@@ -350,15 +352,34 @@ void PaintBoat(cairo_t* cr, const Json& op, const std::string& where) {
         cairo_fill(cr);
     }
     if (op.value("cabin", false)) {
-        cairo_rectangle(cr, -half * 0.45, -depth - depth * 0.8, half * 0.6, depth * 0.8);
-        SetColour(cr, trim);
-        cairo_fill(cr);
-        for (int i = 0; i < 2; ++i) {
-            cairo_arc(cr, -half * 0.32 + i * half * 0.28, -depth - depth * 0.42, depth * 0.17, 0,
-                      2 * M_PI);
-            SetColour(cr, 0x34505e);
-            cairo_fill(cr);
+        // A wheelhouse: boarded walls lit from above, a roof slab and a row
+        // of windows.
+        const double cx = -half * 0.45, cw = half * 0.6, ch = depth * 0.85;
+        const double cy = -depth - ch;
+        cairo_rectangle(cr, cx, cy, cw, ch);
+        FillVertical(cr, cy, cy + ch, Mix(trim, 0xffffff, 0.2), Mix(trim, 0x000000, 0.25));
+        for (double bx = cx + 6; bx < cx + cw; bx += 7) {
+            cairo_rectangle(cr, bx, cy, 1, ch);
         }
+        SetColour(cr, 0x000000, 0.08);
+        cairo_fill(cr);
+        const int panes = 3;
+        const double pw = cw / (panes + 0.6), gap = pw * 0.15;
+        for (int i = 0; i < panes; ++i) {
+            const double px = cx + gap * 2 + i * (pw + gap);
+            cairo_rectangle(cr, px, cy + ch * 0.16, pw - gap, ch * 0.38);
+            FillVertical(cr, cy + ch * 0.16, cy + ch * 0.54, 0x6a8ea8, 0x22343e);
+            cairo_move_to(cr, px + 2, cy + ch * 0.5);
+            cairo_line_to(cr, px + pw * 0.45, cy + ch * 0.18);
+            cairo_set_line_width(cr, 2);
+            SetColour(cr, 0xffffff, 0.3);
+            cairo_stroke(cr);
+        }
+        cairo_rectangle(cr, cx - 5, cy - 7, cw + 10, 8);
+        FillVertical(cr, cy - 7, cy + 1, Mix(hull, 0xffffff, 0.15), Mix(hull, 0x000000, 0.45));
+        cairo_rectangle(cr, cx, cy + 1, cw, 4);
+        SetColour(cr, 0x000000, 0.2);
+        cairo_fill(cr);
     }
     hullPath();
     cairo_pattern_t* g = cairo_pattern_create_linear(0, -depth, 0, depth * 0.4);
@@ -386,6 +407,29 @@ void PaintBoat(cairo_t* cr, const Json& op, const std::string& where) {
     cairo_set_line_width(cr, 3);
     SetColour(cr, Mix(trim, hull, 0.5));
     cairo_stroke(cr);
+    // Fenders hanging over the side on short lines.
+    const int fenders = op.value("fenders", 0);
+    for (int i = 0; i < fenders; ++i) {
+        const double fx = -half * 0.7 + (i + 0.5) * (half * 1.3) / fenders;
+        const double top = -depth * (1 + 0.15 * (fx + half) / length) + 2;
+        const double fw = std::max(5.0, depth * 0.13), fh = depth * 0.36;
+        cairo_move_to(cr, fx, top);
+        cairo_line_to(cr, fx, top + fh * 0.3);
+        RopeStroke(cr, 1.5, 0xd8c8a0);
+        cairo_save(cr);
+        cairo_translate(cr, fx, top + fh * 0.3 + fh / 2);
+        cairo_scale(cr, fw / 2, fh / 2);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+        cairo_pattern_t* f = cairo_pattern_create_linear(fx - fw / 2, 0, fx + fw / 2, 0);
+        const uint32_t fc = Colour(op, "fender", "#e8e4da");
+        AddStop(f, 0, Mix(fc, 0xffffff, 0.3));
+        AddStop(f, 0.4, fc);
+        AddStop(f, 1, Mix(fc, 0x000000, 0.45));
+        cairo_set_source(cr, f);
+        cairo_fill(cr);
+        cairo_pattern_destroy(f);
+    }
     if (afloat) {
         // Water lapping at the hull.
         cairo_rectangle(cr, -half * 1.1, -2, length * 1.2, 4);
