@@ -58,7 +58,6 @@ const KindCase kKinds[] = {
     {R"({"kind": "lamppost", "at": [150, 290], "height": 200})", "at"},
     {R"({"kind": "birds", "rect": [0, 0, 300, 200], "count": 40})", "rect"},
     {R"({"kind": "bollard", "at": [150, 250], "width": 80})", "at"},
-    {R"({"kind": "books", "rect": [20, 100, 260, 60]})", "rect"},
     {R"({"kind": "oar", "from": [20, 280], "to": [280, 20]})", "from"},
 };
 

@@ -1083,39 +1083,6 @@ void PaintBollard(cairo_t* cr, const Json& op, const std::string& where) {
     }
 }
 
-// A row of books standing on the bottom of `rect`: spines of varied width,
-// height and colour, some leaning, with lit edges and bands.
-void PaintBooks(cairo_t* cr, const Json& op, const std::string& where, Rng& rng) {
-    const Rect r = RectOf(op, "rect", where);
-    static const uint32_t kColours[] = {0x7a2a26, 0x2f4a6a, 0x3e5a36, 0x8a6a2a,
-                                        0x5a3a5a, 0x2a2a2a, 0x9a4a2a, 0x6a6a5a};
-    double x = r.x;
-    while (x < r.x + r.w - 6) {
-        const double w = std::min(rng.Real(7, 16), r.x + r.w - x);
-        const double h = r.h * rng.Real(0.62, 1.0);
-        const uint32_t c = Mix(kColours[rng.Int(0, 7)], 0x000000, rng.Real(0, 0.25));
-        const double lean = rng.Int(0, 9) == 0 ? rng.Real(0.12, 0.3) : 0;
-        cairo_save(cr);
-        cairo_translate(cr, x, r.y + r.h);
-        cairo_rotate(cr, lean);
-        cairo_rectangle(cr, 0, -h, w, h);
-        cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, w, 0);
-        AddStop(g, 0, Mix(c, 0xffffff, 0.25));
-        AddStop(g, 0.5, c);
-        AddStop(g, 1, Mix(c, 0x000000, 0.45));
-        cairo_set_source(cr, g);
-        cairo_fill(cr);
-        cairo_pattern_destroy(g);
-        for (double band : {0.12, 0.82}) {
-            cairo_rectangle(cr, 0, -h * (1 - band), w, 2);
-            SetColour(cr, 0xd8b860, 0.7);
-            cairo_fill(cr);
-        }
-        cairo_restore(cr);
-        x += w + (lean > 0 ? h * lean + 2 : rng.Real(0, 1.5));
-    }
-}
-
 // An oar from its grip ("from") to the tip of its blade ("to").
 void PaintOar(cairo_t* cr, const Json& op, const std::string& where) {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -1208,8 +1175,6 @@ bool PaintHarbour(cairo_t* cr, const Json& op, int width, int height, const std:
         PaintBirds(cr, op, where, rng);
     } else if (kind == "bollard") {
         PaintBollard(cr, op, where);
-    } else if (kind == "books") {
-        PaintBooks(cr, op, where, rng);
     } else if (kind == "oar") {
         PaintOar(cr, op, where);
     } else {
