@@ -11,17 +11,22 @@ struct Rect {
     double x = 0, y = 0, w = 0, h = 0;
 };
 
+bool Numbers(const Json& list, size_t count) {
+    return list.is_array() && list.size() == count &&
+           std::all_of(list.begin(), list.end(), [](const Json& n) { return n.is_number(); });
+}
+
 Rect RectOf(const Json& op, const char* key, const std::string& where) {
-    const Json& r = op.at(key);
-    if (!r.is_array() || r.size() != 4) {
+    const Json& r = op.contains(key) ? op[key] : Json();
+    if (!Numbers(r, 4)) {
         throw ContentError(where + ": \"" + key + "\" must be [x, y, width, height]");
     }
     return {r[0].get<double>(), r[1].get<double>(), r[2].get<double>(), r[3].get<double>()};
 }
 
 void PointOf(const Json& op, const char* key, const std::string& where, double& x, double& y) {
-    const Json& p = op.at(key);
-    if (!p.is_array() || p.size() != 2) {
+    const Json& p = op.contains(key) ? op[key] : Json();
+    if (!Numbers(p, 2)) {
         throw ContentError(where + ": \"" + key + "\" must be [x, y]");
     }
     x = p[0].get<double>();
@@ -251,8 +256,8 @@ void PaintPlanks(cairo_t* cr, const Json& op, const std::string& where, Rng& rng
 
 // Wooden mooring piles with rounded tops and dark weed near the water.
 void PaintPiles(cairo_t* cr, const Json& op, const std::string& where, Rng& rng) {
-    const Json& xs = op.at("x");
-    if (!xs.is_array()) {
+    const Json& xs = op.contains("x") ? op["x"] : Json();
+    if (!xs.is_array() || !Numbers(xs, xs.size())) {
         throw ContentError(where + ": \"x\" must be a list of positions");
     }
     const double top = op.value("top", 300.0), bottom = op.value("bottom", 400.0);
@@ -631,13 +636,59 @@ void PaintMirrorFrame(cairo_t* cr, const Json& op, const std::string& where) {
     }
 }
 
-// A wooden crate: boards in a frame with a cross brace.
+// The part of an open box or basket to paint: all of it, or the "back" (up
+// to the opening's far rim, with the dark inside) or the "front" (the side
+// facing the viewer) alone, so that what lies in it can go between the two.
+enum class Part { Whole, Back, Front };
+
+Part PartOf(const Json& op, const std::string& where) {
+    const std::string part = op.value("part", "whole");
+    if (part == "whole") {
+        return Part::Whole;
+    }
+    if (part == "back") {
+        return Part::Back;
+    }
+    if (part == "front") {
+        return Part::Front;
+    }
+    throw ContentError(where + ": \"part\" is \"whole\", \"back\" or \"front\"");
+}
+
+// A wooden crate: boards in a frame with a cross brace. An "open" crate
+// ({"open": depth}) is seen from a little above: its top is a dark opening
+// `depth` pixels deep behind the front side.
 void PaintCrate(cairo_t* cr, const Json& op, const std::string& where, Rng& rng) {
-    const Rect r = RectOf(op, "rect", where);
+    Rect r = RectOf(op, "rect", where);
     const uint32_t colour = Colour(op, "colour", "#a07a4a");
-    cairo_rectangle(cr, r.x + 6, r.y + 8, r.w, r.h);
-    SetColour(cr, 0x000000, 0.35);
-    cairo_fill(cr);
+    const double open = op.value("open", 0.0);
+    const Part part = PartOf(op, where);
+    if (open > 0) {
+        if (part != Part::Front) {
+            // The far side's top edge, the inside in shadow, the near rim.
+            cairo_rectangle(cr, r.x + 6, r.y + 8, r.w, r.h);
+            SetColour(cr, 0x000000, 0.35);
+            cairo_fill(cr);
+            cairo_rectangle(cr, r.x, r.y, r.w, open);
+            SetColour(cr, Mix(colour, 0x000000, 0.25));
+            cairo_fill(cr);
+            cairo_rectangle(cr, r.x + 5, r.y + 5, r.w - 10, open - 5);
+            FillVertical(cr, r.y + 5, r.y + open, Mix(colour, 0x000000, 0.75),
+                         Mix(colour, 0x000000, 0.5));
+        }
+        if (part == Part::Back) {
+            return;
+        }
+        r.y += open;
+        r.h -= open;
+    } else if (part != Part::Whole) {
+        throw ContentError(where + ": only an \"open\" crate has parts");
+    }
+    if (open <= 0 || part == Part::Whole) {
+        cairo_rectangle(cr, r.x + 6, r.y + 8, r.w, r.h);
+        SetColour(cr, 0x000000, 0.35);
+        cairo_fill(cr);
+    }
     Json boards = {{"rect", {r.x, r.y, r.w, r.h}},
                    {"colour", op.value("colour", std::string("#a07a4a"))},
                    {"board", std::max(8.0, r.h / 5)},
@@ -651,6 +702,29 @@ void PaintCrate(cairo_t* cr, const Json& op, const std::string& where, Rng& rng)
     cairo_move_to(cr, r.x + f, r.y + r.h - f);
     cairo_line_to(cr, r.x + r.w - f, r.y + f);
     cairo_stroke(cr);
+    // A solid box: lit on the light's side, darker towards the floor, with
+    // a shadowed end and corner irons.
+    cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+    cairo_pattern_t* shade = cairo_pattern_create_linear(r.x, r.y, r.x + r.w, r.y + r.h);
+    AddStop(shade, 0, 0xffffff, 0.12);
+    AddStop(shade, 0.5, 0x000000, 0);
+    AddStop(shade, 1, 0x000000, 0.3);
+    cairo_set_source(cr, shade);
+    cairo_fill(cr);
+    cairo_pattern_destroy(shade);
+    cairo_rectangle(cr, r.x + r.w - f * 0.6, r.y, f * 0.6, r.h);
+    SetColour(cr, 0x000000, 0.25);
+    cairo_fill(cr);
+    for (double cx : {r.x, r.x + r.w - f * 1.2}) {
+        for (double cy : {r.y, r.y + r.h - f * 1.2}) {
+            cairo_rectangle(cr, cx, cy, f * 1.2, f * 1.2);
+            SetColour(cr, 0x3a3632, 0.85);
+            cairo_fill(cr);
+            cairo_arc(cr, cx + f * 0.6, cy + f * 0.6, 1.6, 0, 2 * M_PI);
+            SetColour(cr, 0xb0a898);
+            cairo_fill(cr);
+        }
+    }
     cairo_rectangle(cr, r.x, r.y, r.w, 2);
     SetColour(cr, 0xffffff, 0.25);
     cairo_fill(cr);
@@ -721,6 +795,283 @@ void PaintBarrel(cairo_t* cr, const Json& op, const std::string& where) {
     cairo_stroke(cr);
 }
 
+// A ring lifebuoy in red and white quarters with a grab line round it.
+void PaintLifebuoy(cairo_t* cr, const Json& op, const std::string& where) {
+    double x = 0, y = 0;
+    PointOf(op, "at", where, x, y);
+    const double r = op.value("radius", 34.0), inner = r * 0.55;
+    const uint32_t colour = Colour(op, "colour", "#d0392b");
+    cairo_arc(cr, x + 4, y + 6, r, 0, 2 * M_PI);
+    cairo_arc_negative(cr, x + 4, y + 6, inner, 2 * M_PI, 0);
+    SetColour(cr, 0x000000, 0.35);
+    cairo_fill(cr);
+    for (int i = 0; i < 8; ++i) {
+        const double a0 = i * M_PI / 4, a1 = a0 + M_PI / 4;
+        cairo_arc(cr, x, y, r, a0, a1);
+        cairo_arc_negative(cr, x, y, inner, a1, a0);
+        cairo_close_path(cr);
+        SetColour(cr, i % 2 ? 0xf2ede2 : colour);
+        cairo_fill(cr);
+    }
+    // Round shading: lit from the top left.
+    cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+    cairo_arc_negative(cr, x, y, inner, 2 * M_PI, 0);
+    cairo_pattern_t* g = cairo_pattern_create_linear(x - r, y - r, x + r, y + r);
+    AddStop(g, 0, 0xffffff, 0.25);
+    AddStop(g, 0.5, 0xffffff, 0);
+    AddStop(g, 1, 0x000000, 0.35);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    for (int i = 0; i < 4; ++i) {
+        const double a = M_PI / 8 + i * M_PI / 2;
+        cairo_arc(cr, x, y, (r + inner) / 2, a - 0.35, a + 0.35);
+        RopeStroke(cr, 2.5, 0xd8c8a0);
+    }
+}
+
+// A run of roof tiles along a line: the eave of a shed or a fish market,
+// `depth` pixels deep below the line.
+void PaintRoof(cairo_t* cr, const Json& op, const std::string& where, Rng& rng) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    PointOf(op, "from", where, x0, y0);
+    PointOf(op, "to", where, x1, y1);
+    const double depth = op.value("depth", 40.0), tile = op.value("tile", 16.0);
+    const uint32_t colour = Colour(op, "colour", "#8a3a2a");
+    const double length = std::hypot(x1 - x0, y1 - y0);
+    if (length < 1) {
+        throw ContentError(where + ": a roof needs two distinct points");
+    }
+    cairo_save(cr);
+    cairo_translate(cr, x0, y0);
+    cairo_rotate(cr, std::atan2(y1 - y0, x1 - x0));
+    cairo_rectangle(cr, 0, 0, length, depth + 8);
+    SetColour(cr, 0x000000, 0.35);
+    cairo_fill(cr);
+    for (double row = 0; row < depth; row += tile * 0.8) {
+        const double offset = std::fmod(row / (tile * 0.8), 2) < 1 ? 0 : tile / 2;
+        for (double t = -offset; t < length; t += tile) {
+            const uint32_t c = Mix(colour, rng.Int(0, 1) ? 0xffffff : 0x201008, rng.Real(0, 0.16));
+            cairo_move_to(cr, t, row);
+            cairo_line_to(cr, t + tile, row);
+            cairo_line_to(cr, t + tile, row + tile * 0.75);
+            cairo_curve_to(cr, t + tile * 0.75, row + tile, t + tile * 0.25, row + tile, t,
+                           row + tile * 0.75);
+            cairo_close_path(cr);
+            FillVertical(cr, row, row + tile, Mix(c, 0xffffff, 0.12), Mix(c, 0x000000, 0.3));
+        }
+    }
+    cairo_rectangle(cr, 0, depth - 2, length, 6);
+    SetColour(cr, Mix(colour, 0x000000, 0.55));
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// A wicker basket: woven sides with a rim; "part" as for an open crate.
+void PaintBasket(cairo_t* cr, const Json& op, const std::string& where) {
+    Rect r = RectOf(op, "rect", where);
+    const uint32_t colour = Colour(op, "colour", "#b08850");
+    const Part part = PartOf(op, where);
+    const double rim = r.h * 0.22;
+    if (part != Part::Front) {
+        cairo_save(cr);
+        cairo_translate(cr, r.x + r.w / 2 + 6, r.y + r.h + 2);
+        cairo_scale(cr, r.w * 0.55, rim * 0.6);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+        SetColour(cr, 0x000000, 0.35);
+        cairo_fill(cr);
+        cairo_save(cr);
+        cairo_translate(cr, r.x + r.w / 2, r.y + rim / 2);
+        cairo_scale(cr, r.w / 2, rim / 2);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+        SetColour(cr, Mix(colour, 0x000000, 0.65));
+        cairo_fill(cr);
+    }
+    if (part == Part::Back) {
+        return;
+    }
+    // The side: slightly tapering, woven in rows.
+    const double top = r.y + rim / 2, taper = r.w * 0.06;
+    auto side = [&] {
+        cairo_move_to(cr, r.x, top);
+        cairo_curve_to(cr, r.x + r.w * 0.3, top + rim / 2, r.x + r.w * 0.7, top + rim / 2,
+                       r.x + r.w, top);
+        cairo_line_to(cr, r.x + r.w - taper, r.y + r.h - rim / 3);
+        cairo_curve_to(cr, r.x + r.w * 0.7, r.y + r.h + rim / 4, r.x + r.w * 0.3,
+                       r.y + r.h + rim / 4, r.x + taper, r.y + r.h - rim / 3);
+        cairo_close_path(cr);
+    };
+    side();
+    cairo_pattern_t* g = cairo_pattern_create_linear(r.x, 0, r.x + r.w, 0);
+    AddStop(g, 0, Mix(colour, 0xffffff, 0.15));
+    AddStop(g, 0.4, colour);
+    AddStop(g, 1, Mix(colour, 0x000000, 0.45));
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    cairo_save(cr);
+    side();
+    cairo_clip(cr);
+    const double row = std::max(4.0, r.h / 10);
+    for (double y = top; y < r.y + r.h + rim; y += row) {
+        for (double x = r.x + (int((y - top) / row) % 2) * 6; x < r.x + r.w; x += 12) {
+            cairo_save(cr);
+            cairo_translate(cr, x + 3, y + row / 2);
+            cairo_scale(cr, 6, row / 2 - 0.5);
+            cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+            cairo_restore(cr);
+            SetColour(cr, 0xffffff, 0.14);
+            cairo_fill(cr);
+        }
+        cairo_move_to(cr, r.x, y);
+        cairo_line_to(cr, r.x + r.w, y);
+        cairo_set_line_width(cr, 1);
+        SetColour(cr, 0x000000, 0.3);
+        cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+    // The rim: a thick rolled edge along the near side.
+    cairo_move_to(cr, r.x, top);
+    cairo_curve_to(cr, r.x + r.w * 0.3, top + rim / 2, r.x + r.w * 0.7, top + rim / 2, r.x + r.w,
+                   top);
+    RopeStroke(cr, std::max(4.0, rim * 0.35), Mix(colour, 0xffffff, 0.1));
+}
+
+// An iron lamp post with a glazed lantern on top, its foot at "at".
+void PaintLampPost(cairo_t* cr, const Json& op, const std::string& where) {
+    double x = 0, y = 0;
+    PointOf(op, "at", where, x, y);
+    const double h = op.value("height", 200.0), w = std::max(4.0, h * 0.03);
+    const uint32_t iron = Colour(op, "colour", "#2a3230");
+    cairo_rectangle(cr, x - w / 2 + 5, y - 4, w * 3, 8);
+    SetColour(cr, 0x000000, 0.3);
+    cairo_fill(cr);
+    cairo_rectangle(cr, x - w / 2, y - h, w, h);
+    cairo_pattern_t* g = cairo_pattern_create_linear(x - w / 2, 0, x + w / 2, 0);
+    AddStop(g, 0, Mix(iron, 0xffffff, 0.3));
+    AddStop(g, 1, Mix(iron, 0x000000, 0.5));
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    cairo_rectangle(cr, x - w * 1.2, y - h * 0.25, w * 2.4, h * 0.25);
+    SetColour(cr, iron);
+    cairo_fill(cr);
+    const double lw = w * 4, lh = w * 5.5, ly = y - h - lh;
+    cairo_move_to(cr, x - lw / 2, ly + lh);
+    cairo_line_to(cr, x + lw / 2, ly + lh);
+    cairo_line_to(cr, x + lw * 0.65, ly);
+    cairo_line_to(cr, x - lw * 0.65, ly);
+    cairo_close_path(cr);
+    SetColour(cr, 0xffe9a8, 0.9);
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, 2);
+    SetColour(cr, iron);
+    cairo_stroke(cr);
+    cairo_move_to(cr, x - lw * 0.8, ly);
+    cairo_line_to(cr, x, ly - lh * 0.45);
+    cairo_line_to(cr, x + lw * 0.8, ly);
+    cairo_close_path(cr);
+    SetColour(cr, iron);
+    cairo_fill(cr);
+}
+
+// Far gulls: small curved strokes scattered over the sky in `rect`.
+void PaintBirds(cairo_t* cr, const Json& op, const std::string& where, Rng& rng) {
+    const Rect r = RectOf(op, "rect", where);
+    const int count = op.value("count", 6);
+    const uint32_t colour = Colour(op, "colour", "#4a5058");
+    for (int i = 0; i < count; ++i) {
+        const double x = rng.Real(r.x, r.x + r.w), y = rng.Real(r.y, r.y + r.h);
+        const double s = rng.Real(4, 9) * (0.5 + (y - r.y) / std::max(1.0, r.h));
+        cairo_move_to(cr, x - s, y - s * 0.2);
+        cairo_curve_to(cr, x - s * 0.6, y - s * 0.6, x - s * 0.2, y - s * 0.5, x, y);
+        cairo_curve_to(cr, x + s * 0.2, y - s * 0.5, x + s * 0.6, y - s * 0.6, x + s, y - s * 0.2);
+        cairo_set_line_width(cr, std::max(1.0, s * 0.22));
+        SetColour(cr, colour, 0.8);
+        cairo_stroke(cr);
+    }
+}
+
+// An iron mooring bollard with a rope made fast round it, its foot at "at".
+void PaintBollard(cairo_t* cr, const Json& op, const std::string& where) {
+    double x = 0, y = 0;
+    PointOf(op, "at", where, x, y);
+    const double w = op.value("width", 40.0), h = w * 1.1;
+    const uint32_t iron = Colour(op, "colour", "#2e3436");
+    cairo_save(cr);
+    cairo_translate(cr, x + 8, y);
+    cairo_scale(cr, w * 0.7, w * 0.2);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    SetColour(cr, 0x000000, 0.35);
+    cairo_fill(cr);
+    auto body = [&] {
+        cairo_move_to(cr, x - w * 0.36, y);
+        cairo_curve_to(cr, x - w * 0.3, y - h * 0.5, x - w * 0.28, y - h * 0.7, x - w * 0.5,
+                       y - h * 0.85);
+        cairo_line_to(cr, x + w * 0.5, y - h * 0.85);
+        cairo_curve_to(cr, x + w * 0.28, y - h * 0.7, x + w * 0.3, y - h * 0.5, x + w * 0.36, y);
+        cairo_close_path(cr);
+    };
+    body();
+    cairo_pattern_t* g = cairo_pattern_create_linear(x - w / 2, 0, x + w / 2, 0);
+    AddStop(g, 0, Mix(iron, 0xffffff, 0.35));
+    AddStop(g, 0.4, iron);
+    AddStop(g, 1, Mix(iron, 0x000000, 0.55));
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    cairo_save(cr);
+    cairo_translate(cr, x, y - h * 0.88);
+    cairo_scale(cr, w * 0.5, w * 0.14);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    SetColour(cr, Mix(iron, 0xffffff, 0.25));
+    cairo_fill(cr);
+    const uint32_t rope = Colour(op, "rope", "#c9a66b");
+    for (int i = 0; i < 3; ++i) {
+        const double ry = y - h * (0.28 + i * 0.12);
+        cairo_move_to(cr, x - w * 0.4, ry);
+        cairo_curve_to(cr, x - w * 0.1, ry + 6, x + w * 0.1, ry + 6, x + w * 0.4, ry - 2);
+        RopeStroke(cr, 4, rope);
+    }
+}
+
+// A row of books standing on the bottom of `rect`: spines of varied width,
+// height and colour, some leaning, with lit edges and bands.
+void PaintBooks(cairo_t* cr, const Json& op, const std::string& where, Rng& rng) {
+    const Rect r = RectOf(op, "rect", where);
+    static const uint32_t kColours[] = {0x7a2a26, 0x2f4a6a, 0x3e5a36, 0x8a6a2a,
+                                        0x5a3a5a, 0x2a2a2a, 0x9a4a2a, 0x6a6a5a};
+    double x = r.x;
+    while (x < r.x + r.w - 6) {
+        const double w = std::min(rng.Real(7, 16), r.x + r.w - x);
+        const double h = r.h * rng.Real(0.62, 1.0);
+        const uint32_t c = Mix(kColours[rng.Int(0, 7)], 0x000000, rng.Real(0, 0.25));
+        const double lean = rng.Int(0, 9) == 0 ? rng.Real(0.12, 0.3) : 0;
+        cairo_save(cr);
+        cairo_translate(cr, x, r.y + r.h);
+        cairo_rotate(cr, lean);
+        cairo_rectangle(cr, 0, -h, w, h);
+        cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, w, 0);
+        AddStop(g, 0, Mix(c, 0xffffff, 0.25));
+        AddStop(g, 0.5, c);
+        AddStop(g, 1, Mix(c, 0x000000, 0.45));
+        cairo_set_source(cr, g);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+        for (double band : {0.12, 0.82}) {
+            cairo_rectangle(cr, 0, -h * (1 - band), w, 2);
+            SetColour(cr, 0xd8b860, 0.7);
+            cairo_fill(cr);
+        }
+        cairo_restore(cr);
+        x += w + (lean > 0 ? h * lean + 2 : rng.Real(0, 1.5));
+    }
+}
+
 } // namespace
 
 bool PaintHarbour(cairo_t* cr, const Json& op, int width, int height, const std::string& where,
@@ -756,6 +1107,20 @@ bool PaintHarbour(cairo_t* cr, const Json& op, int width, int height, const std:
         PaintBarrel(cr, op, where);
     } else if (kind == "mirrorframe") {
         PaintMirrorFrame(cr, op, where);
+    } else if (kind == "lifebuoy") {
+        PaintLifebuoy(cr, op, where);
+    } else if (kind == "roof") {
+        PaintRoof(cr, op, where, rng);
+    } else if (kind == "basket") {
+        PaintBasket(cr, op, where);
+    } else if (kind == "lamppost") {
+        PaintLampPost(cr, op, where);
+    } else if (kind == "birds") {
+        PaintBirds(cr, op, where, rng);
+    } else if (kind == "bollard") {
+        PaintBollard(cr, op, where);
+    } else if (kind == "books") {
+        PaintBooks(cr, op, where, rng);
     } else {
         return false;
     }
