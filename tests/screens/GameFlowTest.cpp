@@ -630,6 +630,36 @@ TEST_F(GameFlowTest, TheMapOpensOnlyLevelsThatExistAndProgressNeverGoesBack) {
     EXPECT_EQ(CurrentPlayer()->maxEpisode, 2);
 }
 
+TEST_F(GameFlowTest, ABestTimeSetInRelaxedModeIsMarkedOnTheMap) {
+    Start();
+    ToMainMenu();
+    CreateFirstPlayer("Anna");
+    Click(Screen<CMainMenu>(SCREEN_MAIN_MENU)->scene, "btnStart");
+    ASSERT_TRUE(RunUntil([&] { return Screen<CMapMenu>(SCREEN_MAP) && FadeDone(); }));
+    CurrentPlayer()->SetRelaxed(true);
+    GameClock = 200000;
+    app->ChangeScreen(SCREEN_MAP, SCREEN_MAP, 1);
+    ASSERT_TRUE(ScreenChanged());
+    auto* map = Screen<CMapMenu>(SCREEN_MAP);
+    ASSERT_TRUE(RunUntil([&] { return map->introDone; }, 250));
+    Click(map->scene, "btnLev1");
+    EXPECT_EQ(map->txtBest->text, "Relaxed best:");
+    EXPECT_EQ(map->txtTime2->text, "03 : 20");
+    // A level nobody has won, and a time beaten with the clock, read plain.
+    Click(map->scene, "btnLev2");
+    EXPECT_EQ(map->txtBest->text, "Best:");
+    CurrentPlayer()->SetRelaxed(false);
+    CurrentPlayer()->episode = 0;
+    GameClock = 100000;
+    app->ChangeScreen(SCREEN_MAP, SCREEN_MAP, 1);
+    ASSERT_TRUE(ScreenChanged());
+    map = Screen<CMapMenu>(SCREEN_MAP);
+    ASSERT_TRUE(RunUntil([&] { return map->introDone; }, 250));
+    Click(map->scene, "btnLev1");
+    EXPECT_EQ(map->txtBest->text, "Best:");
+    EXPECT_EQ(map->txtTime2->text, "01 : 40");
+}
+
 TEST_F(GameFlowTest, ALevelWithoutATitleAndTheCompleteGameShowNoTitle) {
     Tovo::Test::TestGameOptions options;
     options.firstChapterLevels = 3;
