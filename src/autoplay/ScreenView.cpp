@@ -5,6 +5,8 @@
 #include "gameplay/CGameBonus.h"
 #include "scene/CBaseDialog.h"
 #include "scene/CFade.h"
+#include "screens/CDialogStory.h"
+#include "screens/CMapMenu.h"
 #include "widgets/WidgetManager.h"
 
 #include <iterator>
@@ -101,6 +103,8 @@ std::string DialogSceneName(const CBaseDialog& dialog, const CBaseMenu* screen) 
     }
     case 109:
         return "dlgCredits";
+    case CMapMenu::kStoryDialogId:
+        return CDialogStory::kSceneName;
     case 111:
         return "dlgTutorial";
     default:

@@ -162,7 +162,7 @@ void CGame::TickPlay() {
     penalty.Tick();
     if (penalty.Running()) {
         // The clock runs ten times as fast while the penalty lasts.
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 9 && !RelaxedMode(); ++i) {
             levelClock.Tick();
         }
         GameClock += 90;

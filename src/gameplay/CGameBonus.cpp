@@ -7,6 +7,7 @@
 #include "graphics/Image.h"
 #include "scene/Property.h"
 #include "scene/SceneArchive.h"
+#include "scene/sObjProgress.h"
 #include "scene/sObjSprite.h"
 
 #include <algorithm>
@@ -80,6 +81,12 @@ CGameBonus::CGameBonus(const std::string& levelName)
         kind = BonusKind::Card;
         cardBack = GetImageByKey("card_back");
         faceTypes = ParseInt(GetProperty(*root, "_iNumType"));
+    }
+    // The panel says what to do.
+    if (auto* howTo = dynamic_cast<sObjText*>(FindObject(panel, "txtHowTo"))) {
+        howTo->text = GetText(kind == BonusKind::Card     ? "bonus_card"
+                              : kind == BonusKind::Rotate ? "bonus_rotate"
+                                                          : "bonus_translate");
     }
     tileCount = ParseInt(GetProperty(*root, "_iNumQuad"));
     if (tileCount <= 0) {

@@ -17,6 +17,7 @@
 #include "screens/CDialogGameMenu.h"
 #include "screens/CDialogTutor.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Tovo {
@@ -211,9 +212,16 @@ void LevelScreen::Tick() {
     TickPlay();
 }
 
+bool LevelScreen::RelaxedMode() {
+    const PlayerRecord* player = CurrentPlayer();
+    return player != nullptr && player->Relaxed();
+}
+
 void LevelScreen::TickLevelTimers() {
     GameClock += 10;
-    levelClock.Tick();
+    if (!RelaxedMode()) {
+        levelClock.Tick();
+    }
     UpdateTimeText();
     hintRecharge.Tick();
     if (hintRecharge.Running() && hintBar != nullptr) {
@@ -226,7 +234,7 @@ void LevelScreen::TickLevelTimers() {
 }
 
 void LevelScreen::CheckHurryBanner() {
-    if (!hurryShown && levelClock.remaining <= 60.0f) {
+    if (!hurryShown && !RelaxedMode() && levelClock.remaining <= 60.0f) {
         hurryShown = true;
         ShowSmallBanner(GetText("last_minut"), GetText("hurry_up"), MessageBanner::FadeOut, 40);
     }
@@ -255,14 +263,21 @@ void LevelScreen::WinQuietly() {
 }
 
 void LevelScreen::UpdateTimeText() {
-    const auto seconds = static_cast<unsigned>(levelClock.remaining);
+    // In relaxed mode the clock shows the time taken, and the bar fills up
+    // towards the level's time limit.
+    const bool relaxed = RelaxedMode();
+    const auto seconds = relaxed ? static_cast<unsigned>(GameClock / 1000u)
+                                 : static_cast<unsigned>(levelClock.remaining);
     if (timeText != nullptr) {
         char text[32];
         std::snprintf(text, sizeof text, "%.2u : %.2u", seconds / 60u, seconds % 60u);
         timeText->text = text;
     }
     if (timeBar != nullptr) {
-        timeBar->SetValue(levelClock.Left());
+        const float limit = levelClock.duration;
+        timeBar->SetValue(!relaxed       ? levelClock.Left()
+                          : limit > 0.0f ? std::min(1.0f, float(GameClock) / 1000.0f / limit)
+                                         : 0.0f);
     }
 }
 

@@ -178,6 +178,10 @@ protected:
 
     // Steps of TickPlay.
     void TickStartDelay() { startDelay.Tick(); }
+    // The current player plays without a clock: the level clock stands
+    // still (no hurry banner, no time-up) and the time text shows the time
+    // taken.
+    static bool RelaxedMode();
     // Shows the hurry banner the first time 60 s or less are left.
     void CheckHurryBanner();
     // Won when `everythingDone` (sound, banner, effect, win delay), else lost

@@ -76,10 +76,20 @@ void AddBestTime(const BestTime& entry) {
 }
 
 bool RecordBestTime(int32_t article, int32_t episode, uint32_t timeMs) {
-    const PlayerRecord* player = CurrentPlayer();
+    PlayerRecord* player = CurrentPlayer();
     if (!player)
         return false;
-    return BestTimes().RecordBestTime(article, episode, player->Name(), timeMs);
+    if (!BestTimes().RecordBestTime(article, episode, player->Name(), timeMs))
+        return false;
+    // "data.dat" has no room for the mode: the holder's record keeps it.
+    player->SetRelaxedBest(article, episode, player->Relaxed());
+    SaveCurrentPlayer();
+    return true;
+}
+
+bool BestTimeIsRelaxed(const BestTime& best) {
+    const std::optional<size_t> holder = FindPlayer(best.Name());
+    return holder && Players().Records()[*holder].RelaxedBest(best.article, best.episode);
 }
 
 bool LoadLegacyTable(const std::filesystem::path& path) {

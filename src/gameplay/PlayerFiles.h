@@ -41,8 +41,12 @@ bool SaveBestTimes();
 BestTime* FindBestTime(int32_t article, int32_t episode);
 void AddBestTime(const BestTime& entry);
 // The won level's time for the current player (see BestTimeTable); false
-// without a current player.
+// without a current player. A time that becomes the best is marked in the
+// player's record as set in relaxed mode or not, and the record is saved.
 bool RecordBestTime(int32_t article, int32_t episode, uint32_t timeMs);
+// Whether a best time was set in relaxed mode: its holder's record says so.
+// A holder no longer in the player list reads as timed.
+bool BestTimeIsRelaxed(const BestTime& best);
 
 bool LoadLegacyTable(const std::filesystem::path& path);
 

@@ -134,12 +134,21 @@ void sObjButton::Draw(Graphics& g) {
     if (!visible) {
         return;
     }
-    SetObjectColour(g, *this);
+    DrawImage(g);
+    DrawCaption(g);
+}
+
+void sObjButton::DrawImage(Graphics& g) {
     const int32_t cel = (state >= 0 && state < 4) ? cels[size_t(state)] : 0;
-    if (image != nullptr && cel != 0) {
+    if (visible && image != nullptr && cel != 0) {
+        SetObjectColour(g, *this);
         g.PutImageOnQuad(image, ToQuad(quad), cel, 1);
     }
-    if (!caption.empty() && font != nullptr) {
+}
+
+void sObjButton::DrawCaption(Graphics& g) {
+    if (visible && !caption.empty() && font != nullptr) {
+        SetObjectColour(g, *this);
         const int ascent = font->Ascent();
         const float x = cx - float(font->TextWidth(caption) >> 1);
         const float y = cy + float((ascent - ascent / 6 - 1) >> 1);

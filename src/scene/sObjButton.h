@@ -30,6 +30,10 @@ public:
     void ReleaseImage() override;
     void SetListener(sListener* l) override;
     void Draw(Graphics& g) override;
+    // Draw is the image, then the caption over it; a screen may draw the
+    // two apart, with its effects between them.
+    void DrawImage(Graphics& g);
+    void DrawCaption(Graphics& g);
     void OnPointerMove(int x, int y) override;
     bool OnPointerDown(int x, int y, int clickCount) override;
     bool OnPointerUp(int x, int y, int clickCount) override;

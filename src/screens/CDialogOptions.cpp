@@ -43,6 +43,9 @@ CDialogOptions::CDialogOptions(const std::string& sceneName, int dialogId, Widge
     if (auto* check = dynamic_cast<sObjCheck*>(Find(kOwnCursorsCheck))) {
         check->SetChecked(customCursorsOption);
     }
+    if (auto* check = dynamic_cast<sObjCheck*>(Find(kRelaxedCheck))) {
+        check->SetChecked(player != nullptr && player->Relaxed());
+    }
 }
 
 void CDialogOptions::OnCheck(std::string name, bool checked) {
@@ -62,6 +65,11 @@ void CDialogOptions::OnCheck(std::string name, bool checked) {
         }
         if (gAppBase != nullptr) {
             gAppBase->SetCustomCursorsEnabled(checked);
+        }
+    } else if (name == kRelaxedCheck) {
+        // Kept per player only; a running level reads it on every update.
+        if (player != nullptr) {
+            player->SetRelaxed(checked);
         }
     } else {
         return;

@@ -4,6 +4,7 @@
 #include "gameplay/ParticleSystem.h"
 #include "gameplay/PlayerFiles.h"
 #include "scene/CFade.h"
+#include "scene/SceneArchive.h"
 #include "scene/sObjProgress.h"
 #include "screens/CDialogExit.h"
 #include "screens/CDialogName.h"
@@ -32,15 +33,24 @@ void CMainMenu::UpdateWelcome() {
     if (welcome == nullptr) {
         return;
     }
-    if (welcomeBase.empty()) {
+    // Taken once: an empty greeting must not pick up the name shown since.
+    if (!welcomeCaptured) {
         welcomeBase = welcome->text;
+        welcomeCaptured = true;
     }
     const PlayerRecord* player = CurrentPlayer();
-    if (Players().Count() > 0 && player != nullptr) {
-        welcome->text = welcomeBase + " " + std::string(player->Name());
-    } else {
+    if (Players().Count() == 0 || player == nullptr) {
         welcome->text = welcomeBase;
+        return;
     }
+    std::string greeting = welcomeBase;
+    if (player->maxArticle == 0 && player->maxEpisode == 0) {
+        if (std::string first = GetText("welcome_new"); !first.empty()) {
+            greeting = first;
+        }
+    }
+    const std::string name(player->Name());
+    welcome->text = greeting.empty() ? name : greeting + " " + name;
 }
 
 void CMainMenu::OpenPlayerDialog() {

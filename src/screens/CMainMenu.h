@@ -18,7 +18,8 @@ public:
     void OnClick(std::string name) override;
 
     // Shows the greeting with the current player's name and lets the menu
-    // ask for a name again when no player exists.
+    // ask for a name again when no player exists. A player who has not won a
+    // level yet gets the "welcome_new" greeting when the texts have one.
     void UpdateWelcome();
 
     // Set while the player dialog or the automatic name dialog is open; the
@@ -26,6 +27,8 @@ public:
     bool dialogOpen = false;
     // The greeting as the scene has it, before any name was added.
     std::string welcomeBase;
+    // welcomeBase has been taken from the scene (it may be empty).
+    bool welcomeCaptured = false;
 
 private:
     void OpenPlayerDialog();

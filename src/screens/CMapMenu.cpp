@@ -7,6 +7,7 @@
 #include "gameplay/Random.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "scene/CFade.h"
 #include "scene/MessageBanner.h"
 #include "scene/SceneArchive.h"
 #include "scene/SceneDraw.h"
@@ -14,6 +15,7 @@
 #include "scene/sObjProgress.h"
 #include "scene/sObjSlideBar.h"
 #include "scene/sObjSprite.h"
+#include "screens/CDialogStory.h"
 #include "screens/ScreenHelpers.h"
 
 #include <algorithm>
@@ -53,27 +55,44 @@ CMapMenu::CMapMenu(const std::string& sceneName, bool afterWinValue)
         theGame->PlayMenuMusic();
     }
     ClampProgress();
+    FindObjects();
+    MoveChapterPicturesIntoSlideBar();
+    MakeTitleImage();
+    intro.remaining = 0.0f;
+    pictureBlink.remaining = 0.0f;
+    blink = Blink::Idle;
+    introDone = false;
+    if (afterWin) {
+        StartResultIntro();
+    } else {
+        StartAtRest();
+    }
+}
 
+void CMapMenu::FindObjects() {
+    const auto text = [&](const char* name) { return dynamic_cast<sObjText*>(Find(name)); };
     chapters = dynamic_cast<sObjSlideBar*>(Find("slideName"));
     chapterSlider = dynamic_cast<sObjProgress*>(Find("progressBar"));
     for (int i = 0; i < kLevelButtons; ++i) {
         levelButtons[size_t(i)] = dynamic_cast<sObjButton*>(Find("btnLev" + std::to_string(i + 1)));
     }
-    titleText = dynamic_cast<sObjText*>(Find("txtDyn"));
+    titleText = text("txtDyn");
     heroPicture = dynamic_cast<sObjSprite*>(Find("sprDynPic"));
     oldHeroPicture = dynamic_cast<sObjSprite*>(Find("sprDynPicOld"));
-    txtTime1 = dynamic_cast<sObjText*>(Find("txtTime1"));
-    txtName1 = dynamic_cast<sObjText*>(Find("txtName1"));
-    txtTime2 = dynamic_cast<sObjText*>(Find("txtTime2"));
-    txtName2 = dynamic_cast<sObjText*>(Find("txtName2"));
-    txtGlava = dynamic_cast<sObjText*>(Find("txtGlava"));
-    txtEpisode = dynamic_cast<sObjText*>(Find("txtEpisode"));
-    txtGlava1 = dynamic_cast<sObjText*>(Find("txtGlava1"));
-    txtEpisode1 = dynamic_cast<sObjText*>(Find("txtEpisode1"));
-    txtGlava2 = dynamic_cast<sObjText*>(Find("txtGlava2"));
-    txtEpisode2 = dynamic_cast<sObjText*>(Find("txtEpisode2"));
+    txtBest = text("txtBest");
+    txtTime1 = text("txtTime1");
+    txtName1 = text("txtName1");
+    txtTime2 = text("txtTime2");
+    txtName2 = text("txtName2");
+    txtGlava = text("txtGlava");
+    txtEpisode = text("txtEpisode");
+    txtGlava1 = text("txtGlava1");
+    txtEpisode1 = text("txtEpisode1");
+    txtGlava2 = text("txtGlava2");
+    txtEpisode2 = text("txtEpisode2");
+}
 
-    // Chapter pictures move from the scene into the slide bar.
+void CMapMenu::MoveChapterPicturesIntoSlideBar() {
     const PlayerRecord& player = Player();
     for (int i = 1; i <= kMaxChapters && chapters != nullptr; ++i) {
         const std::string name = StageKey(i);
@@ -96,53 +115,54 @@ CMapMenu::CMapMenu(const std::string& sceneName, bool afterWinValue)
         }
         chapters->AddItem(std::move(object));
     }
+}
 
+void CMapMenu::MakeTitleImage() {
     if (titleText != nullptr) {
         titleWidth = std::max(1, int(titleText->X(1) - titleText->X(0)));
         titleHeight = std::max(1, int(titleText->Y(3) - titleText->Y(0)));
         titleImage = std::make_unique<MemoryImage>(titleWidth, titleHeight);
     }
-    intro.remaining = 0.0f;
-    pictureBlink.remaining = 0.0f;
-    blinkState = 0;
-    introDone = false;
+}
 
-    if (afterWin) {
-        intro.Restart();
-        const int article = player.article;
-        const int episode = player.episode;
-        if (episode + 1 < LevelsIn(article)) {
-            SpawnAtButton(episode + 1, "trismall");
-        } else if (article + 1 < LocationCount()) {
-            for (int i = 0; i < kLevelButtons; ++i) {
-                SpawnAtButton(i, "trismall");
-            }
-            blinkState = 1;
-            pictureBlink.Restart();
-            blinkImage = ReplaceHeldImage(blinkKey, StageKey(article + 2));
-            blinkIndex = article + 1;
-        } else {
-            gameComplete = true;
-            introDone = true;
-            FinishIntro();
+void CMapMenu::StartResultIntro() {
+    const PlayerRecord& player = Player();
+    intro.Restart();
+    const int article = player.article;
+    const int episode = player.episode;
+    if (episode + 1 < LevelsIn(article)) {
+        SpawnAtButton(episode + 1, "trismall");
+    } else if (article + 1 < LocationCount()) {
+        for (int i = 0; i < kLevelButtons; ++i) {
+            SpawnAtButton(i, "trismall");
         }
-        if (!gameComplete) {
-            SpawnGameEffect("magicrain", 117.0f, 148.0f);
-        }
-        if (!introDone) {
-            ready = false;
-        }
+        blink = Blink::Brighten;
+        pictureBlink.Restart();
+        blinkImage = ReplaceHeldImage(blinkKey, StageKey(article + 2));
+        blinkIndex = article + 1;
     } else {
+        gameComplete = true;
         introDone = true;
-        Hide(txtGlava1);
-        Hide(txtEpisode1);
-        Hide(txtTime1);
-        Hide(txtName1);
-        if (chapterSlider != nullptr) {
-            chapterSlider->SetDraggable(true);
-        }
-        ready = true;
+        FinishIntro();
     }
+    if (!gameComplete) {
+        SpawnGameEffect("magicrain", 117.0f, 148.0f);
+    }
+    if (!introDone) {
+        ready = false;
+    }
+}
+
+void CMapMenu::StartAtRest() {
+    introDone = true;
+    Hide(txtGlava1);
+    Hide(txtEpisode1);
+    Hide(txtTime1);
+    Hide(txtName1);
+    if (chapterSlider != nullptr) {
+        chapterSlider->SetDraggable(true);
+    }
+    ready = true;
 }
 
 CMapMenu::~CMapMenu() {
@@ -172,11 +192,37 @@ void CMapMenu::ClampProgress() {
     const int last = std::max(0, LocationCount() - 1);
     player.maxArticle = std::clamp(player.maxArticle, 0, last);
     player.article = std::clamp(player.article, 0, player.maxArticle);
-    const auto lastLevel = [&](int chapter) { return std::max(0, LevelsIn(chapter) - 1); };
-    player.maxEpisode = std::clamp(player.maxEpisode, 0, lastLevel(player.maxArticle));
-    const int openInArticle =
-        player.article == player.maxArticle ? player.maxEpisode : lastLevel(player.article);
-    player.episode = std::clamp(player.episode, 0, openInArticle);
+    player.maxEpisode =
+        std::clamp(player.maxEpisode, 0, std::max(0, LevelsIn(player.maxArticle) - 1));
+    player.episode = std::clamp(player.episode, 0, std::max(0, OpenLevels(player.article) - 1));
+}
+
+int CMapMenu::OpenLevels(int chapter) {
+    const PlayerRecord& player = Player();
+    if (chapter < 0 || chapter > player.maxArticle) {
+        return 0;
+    }
+    const int levels = LevelsIn(chapter);
+    return chapter < player.maxArticle ? levels : std::min(levels, player.maxEpisode + 1);
+}
+
+bool CMapMenu::LevelOpen(int level) {
+    return level >= 0 && level < kLevelButtons && level < OpenLevels(Player().article);
+}
+
+bool CMapMenu::IsBonusLevel(int chapter, int level) const {
+    const std::string plain = Format("Level%d%d", chapter + 1, level + 1);
+    const std::string bonus = Format("LevelBonus%d%d", chapter + 1, level + 1);
+    return !SceneExists(plain) && SceneExists(bonus);
+}
+
+std::string CMapMenu::LevelLabel(int chapter, int level) const {
+    if (IsBonusLevel(chapter, level)) {
+        if (std::string name = GetText("episode_bonus"); !name.empty()) {
+            return name;
+        }
+    }
+    return NumberedText("episode", level + 1);
 }
 
 void CMapMenu::Remember() {
@@ -270,27 +316,9 @@ void CMapMenu::FinishIntro() {
         SetText(txtTime1, MinutesSeconds(GameClock));
         SetText(txtName1, std::string(player.Name()));
         SetText(txtGlava1, NumberedText("article", player.article + 1));
-        SetText(txtEpisode1, NumberedText("episode", player.episode + 1));
+        SetText(txtEpisode1, LevelLabel(player.article, player.episode));
         RecordBestTime(player.article, player.episode, GameClock);
-
-        if (player.episode + 1 < LevelsIn(player.article)) {
-            ++player.episode;
-            if (player.article == player.maxArticle) {
-                player.maxEpisode = player.episode;
-            }
-        } else {
-            player.episode = 0;
-            if (player.article < LocationCount() - 1) {
-                ++player.article;
-                if (player.maxArticle < player.article) {
-                    player.maxArticle = player.article;
-                    player.maxEpisode = 0;
-                }
-            } else {
-                gameComplete = true;
-                player.episode = 3;
-            }
-        }
+        AdvanceProgress();
         SaveCurrentPlayer();
     } else {
         Hide(txtTime1);
@@ -306,17 +334,47 @@ void CMapMenu::FinishIntro() {
     }
 }
 
+void CMapMenu::AdvanceProgress() {
+    PlayerRecord& player = Player();
+    if (player.episode + 1 < LevelsIn(player.article)) {
+        ++player.episode;
+        if (player.article == player.maxArticle) {
+            // Replaying an earlier level of the furthest chapter never locks
+            // the levels opened after it.
+            player.maxEpisode = std::max(player.maxEpisode, player.episode);
+        }
+        return;
+    }
+    player.episode = 0;
+    if (player.article < LocationCount() - 1) {
+        ++player.article;
+        if (player.maxArticle < player.article) {
+            player.maxArticle = player.article;
+            player.maxEpisode = 0;
+        }
+    } else {
+        // The last level of the game: it stays selected behind the win.
+        gameComplete = true;
+        player.episode = std::max(0, LevelsIn(player.article) - 1);
+    }
+}
+
 void CMapMenu::UpdateLevelButtons() {
     const PlayerRecord& player = Player();
-    const int open = player.article != player.maxArticle ? 3 : player.maxEpisode;
+    const int levels = LevelsIn(player.article);
     for (int i = 0; i < kLevelButtons; ++i) {
         sObjButton* button = levelButtons[size_t(i)];
         if (button == nullptr) {
             continue;
         }
+        // A chapter with fewer levels shows fewer buttons.
+        button->SetVisible(i < levels);
+        if (i < levels) {
+            button->caption = LevelLabel(player.article, i);
+        }
         button->cels[1] = i == player.episode ? 1 : 0;
         button->colour = RGB{};
-        if (i > open) {
+        if (!LevelOpen(i)) {
             button->state = sObjButton::Disabled;
             button->cels[0] = 0;
             button->alpha = 100;
@@ -342,43 +400,64 @@ void CMapMenu::ShowLevelInfo() {
     const PlayerRecord& player = Player();
     titleShowing = true;
     const std::string chapterText = NumberedText("article", player.article + 1);
-    const std::string levelText = NumberedText("episode", player.episode + 1);
+    const std::string levelText = LevelLabel(player.article, player.episode);
     SetText(txtGlava, chapterText);
     SetText(txtGlava2, chapterText);
     SetText(txtEpisode, levelText);
     SetText(txtEpisode2, levelText);
-    ShowTitle(GetText(Format("txtLev%d%d", player.article + 1, player.episode)));
+    // With the game complete the map announces nothing.
+    ShowTitle(gameComplete ? std::string()
+                           : GetText(Format("txtLev%d%d", player.article + 1, player.episode)));
     SetHeroImage(Format("hero_%d%d", player.article + 1, player.episode));
+    ShowBestTime();
+}
 
-    if (const BestTime* best = FindBestTime(player.article, player.episode)) {
+void CMapMenu::ShowBestTime() {
+    const PlayerRecord& player = Player();
+    const BestTime* best = FindBestTime(player.article, player.episode);
+    if (txtBest != nullptr) {
+        const std::string relaxedLabel = GetText("best_time_relaxed");
+        txtBest->text = best != nullptr && BestTimeIsRelaxed(*best) && !relaxedLabel.empty()
+                            ? relaxedLabel
+                            : GetText("best_time");
+    }
+    if (best != nullptr) {
         SetText(txtTime2, MinutesSeconds(best->timeMs));
         SetText(txtName2, std::string(best->Name()));
     } else {
-        const std::string none = GetText("no_record");
-        SetText(txtTime2, none);
-        SetText(txtName2, none);
+        // One mark for a level nobody has won yet.
+        SetText(txtTime2, GetText("no_record"));
+        SetText(txtName2, std::string());
     }
 }
 
 void CMapMenu::ShowTitle(const std::string& text) {
-    if (text.empty() || titleImage == nullptr || titleText == nullptr) {
+    if (titleImage == nullptr || titleText == nullptr) {
         return;
     }
     {
         Graphics g(titleImage.get());
         g.EraseArea(0, 0, titleWidth, titleHeight);
-        g.SetCurrentFont(titleText->font);
-        g.SetCurrentColorARGB(ChannelByte(titleText->alpha), ChannelByte(titleText->colour.red),
-                              ChannelByte(titleText->colour.green),
-                              ChannelByte(titleText->colour.blue));
-        if (titleText->font != nullptr) {
+        if (!text.empty() && titleText->font != nullptr) {
+            g.SetCurrentFont(titleText->font);
+            g.SetCurrentColorARGB(ChannelByte(titleText->alpha), ChannelByte(titleText->colour.red),
+                                  ChannelByte(titleText->colour.green),
+                                  ChannelByte(titleText->colour.blue));
             g.PutTextWrapped(Rect(0, 0, titleWidth, titleHeight), text, titleText->lineSpacing,
                              titleText->align);
         }
     }
     titleImage->MarkPixelsChanged();
-    MessageBanner::Instance().Start(MessageBanner::Vanish, 20, 6.05f, 40.0f, titleImage.get(),
-                                    titleText->X(0), titleText->Y(0), 1.0f, 5.0f);
+    MessageBanner& banner = MessageBanner::Instance();
+    if (text.empty()) {
+        // The previous level's title must not stay on screen.
+        if (banner.image == titleImage.get()) {
+            banner.Stop();
+        }
+        return;
+    }
+    banner.Start(MessageBanner::Vanish, 20, 6.05f, 40.0f, titleImage.get(), titleText->X(0),
+                 titleText->Y(0), 1.0f, 5.0f);
 }
 
 void CMapMenu::Tick() {
@@ -386,58 +465,94 @@ void CMapMenu::Tick() {
     TheParticleSystem().Tick();
     intro.Tick();
     pictureBlink.Tick();
+    TickIntro();
+    TickBlink();
+    SpawnIntroSparkles();
+    TickTitleBanner();
+    OpenStoryPageIfNew();
+}
+
+void CMapMenu::TickIntro() {
     if (!intro.Running() && !introDone) {
         FinishIntro();
         introDone = true;
     }
+}
 
-    if (blinkState == 1) {
+// The new chapter's picture brightens and dims over its locked item while
+// the result shows, and replaces it at the first full brightness after.
+void CMapMenu::TickBlink() {
+    if (blink == Blink::Brighten) {
         if (pictureBlink.Running()) {
             blinkAlpha = int32_t((1.0f - pictureBlink.Left()) * 255.0f);
         } else if (introDone) {
             if (sObjCheck* item = ChapterItem(blinkIndex); item != nullptr && blinkImage) {
-                // The new location's picture takes the locked item's place.
                 SetChapterImage(*item, blinkKey);
                 item->state = sObjCheck::Unchecked;
             }
-            blinkState = 0;
+            blink = Blink::Idle;
         } else {
             pictureBlink.Restart();
-            blinkState = 2;
+            blink = Blink::Dim;
         }
-    } else if (blinkState == 2) {
+    } else if (blink == Blink::Dim) {
         blinkAlpha = int32_t(pictureBlink.Left() * 255.0f);
         if (!pictureBlink.Running()) {
             pictureBlink.Restart();
-            blinkState = 1;
-        }
-    }
-
-    if (!introDone && tickCount % 7 == 0 && !gameComplete) {
-        SpawnGameEffect("rotate", float(117 + RandomInt(670 - 117)),
-                        float(148 + RandomInt(536 - 148)));
-    }
-    MessageBanner& banner = MessageBanner::Instance();
-    banner.Update(int(tickCount));
-    if (titleShowing) {
-        if (!banner.countdown.Running()) {
-            titleShowing = false;
-            if (heroPicture != nullptr) {
-                heroPicture->alpha = 255;
-            }
-            if (oldHeroPicture != nullptr) {
-                ReleaseHeldImage(oldHeroPicture->imageKey);
-                oldHeroPicture->image = nullptr;
-            }
-        } else if (heroPicture != nullptr) {
-            heroPicture->alpha = std::min(255, int((1.0f - banner.countdown.Left()) * 750.0f));
+            blink = Blink::Brighten;
         }
     }
 }
 
+void CMapMenu::SpawnIntroSparkles() {
+    if (!introDone && tickCount % 7 == 0 && !gameComplete) {
+        // x first, then y: the order of the draws is part of a recording.
+        const float x = float(117 + RandomInt(670 - 117));
+        const float y = float(148 + RandomInt(536 - 148));
+        SpawnGameEffect("rotate", x, y);
+    }
+}
+
+void CMapMenu::TickTitleBanner() {
+    MessageBanner& banner = MessageBanner::Instance();
+    banner.Update(int(tickCount));
+    if (!titleShowing) {
+        return;
+    }
+    if (!banner.countdown.Running()) {
+        titleShowing = false;
+        if (heroPicture != nullptr) {
+            heroPicture->alpha = 255;
+        }
+        if (oldHeroPicture != nullptr) {
+            ReleaseHeldImage(oldHeroPicture->imageKey);
+            oldHeroPicture->image = nullptr;
+        }
+    } else if (heroPicture != nullptr) {
+        heroPicture->alpha = std::min(255, int((1.0f - banner.countdown.Left()) * 750.0f));
+    }
+}
+
+void CMapMenu::OpenStoryPageIfNew() {
+    if (storyChecked || !introDone || !ready || blink != Blink::Idle || gameComplete ||
+        !CFade::IsFinishedNow()) {
+        return;
+    }
+    storyChecked = true;
+    PlayerRecord* player = CurrentPlayer();
+    if (player == nullptr || player->StorySeen(player->maxArticle) ||
+        !SceneExists(CDialogStory::kSceneName)) {
+        return;
+    }
+    player->MarkStorySeen(player->maxArticle);
+    SaveCurrentPlayer();
+    (new CDialogStory(kStoryDialogId, this, player->maxArticle))->Show();
+}
+
 void CMapMenu::Paint(Graphics& g) {
-    CBaseMenu::Paint(g);
-    if (blinkState != 0 && blinkImage != nullptr) {
+    // The labels come last, so that the effects never cover a text.
+    PaintObjects(g, false);
+    if (blink != Blink::Idle && blinkImage != nullptr) {
         if (const sObjCheck* item = ChapterItem(blinkIndex)) {
             g.SetTintImages(true);
             g.SetCurrentColorARGB(ChannelByte(blinkAlpha), 255, 255, 255);
@@ -445,6 +560,7 @@ void CMapMenu::Paint(Graphics& g) {
             g.SetTintImages(false);
         }
     }
+    TheParticleSystem().Draw(g);
     if (titleShowing && ready) {
         g.SetTintImages(true);
         g.Begin3D(sharedCamera);
@@ -454,7 +570,33 @@ void CMapMenu::Paint(Graphics& g) {
     } else if (ready && titleImage != nullptr && titleText != nullptr) {
         g.PutImage(titleImage.get(), int(titleText->X(0)), int(titleText->Y(0)) + 1);
     }
-    TheParticleSystem().Draw(g);
+    PaintObjects(g, true);
+}
+
+void CMapMenu::PaintObjects(Graphics& g, bool labels) {
+    int w = 0, h = 0;
+    ScreenSize(*this, w, h);
+    Matrix4 world, projection, view;
+    ScreenMatrices(w, h, world, projection, view);
+    g.SetTintImages(true);
+    g.Begin3D(world, projection, view);
+    for (const auto& object : scene) {
+        if (auto* text = dynamic_cast<sObjText*>(object.get())) {
+            if (labels) {
+                text->Draw(g);
+            }
+        } else if (auto* button = dynamic_cast<sObjButton*>(object.get())) {
+            if (labels) {
+                button->DrawCaption(g);
+            } else {
+                button->DrawImage(g);
+            }
+        } else if (!labels) {
+            object->Draw(g);
+        }
+    }
+    g.End3D();
+    g.SetTintImages(false);
 }
 
 void CMapMenu::OnClick(std::string name) {
@@ -486,8 +628,7 @@ void CMapMenu::OnClick(std::string name) {
     } else if (name.size() == 7 && name.compare(0, 6, "btnLev") == 0 && name[6] >= '1' &&
                name[6] <= '4') {
         const int level = name[6] - '1';
-        const int open = player.article != player.maxArticle ? 3 : player.maxEpisode;
-        if (level > open) {
+        if (!LevelOpen(level)) {
             return;
         }
         if (player.episode == level) {

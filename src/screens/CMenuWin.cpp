@@ -2,11 +2,16 @@
 
 #include "app/GameApp.h"
 #include "gameplay/ParticleSystem.h"
+#include "scene/sObjSprite.h"
 #include "screens/ScreenHelpers.h"
 
 namespace Tovo {
 
-CMenuWin::CMenuWin(const std::string& sceneName) : CBaseMenu(sceneName) {}
+CMenuWin::CMenuWin(const std::string& sceneName) : CBaseMenu(sceneName) {
+    // The ending's picture; the scene's own picture stands in while the data
+    // has none.
+    ShowPicture(dynamic_cast<sObjSprite*>(Find("sprWin")), "story_win");
+}
 
 CMenuWin::~CMenuWin() {
     TheParticleSystem().Clear();

@@ -4,6 +4,7 @@
 #include "app/ResourceIds.h"
 #include "gameplay/ParticleEffect.h"
 #include "scene/SceneArchive.h"
+#include "scene/sObjSprite.h"
 
 #include <cstdio>
 
@@ -35,6 +36,20 @@ std::string MinutesSeconds(uint32_t ms) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2u : %.2u", ms / 60000u, (ms / 1000u) % 60u);
     return text;
+}
+
+bool ShowPicture(sObjSprite* sprite, std::string_view key) {
+    if (sprite == nullptr) {
+        return false;
+    }
+    Image* image = GetImageByKey(key);
+    if (image == nullptr) {
+        return false;
+    }
+    ReleaseHeldImage(sprite->imageKey);
+    sprite->imageKey = std::string(key);
+    sprite->image = image;
+    return true;
 }
 
 } // namespace Tovo

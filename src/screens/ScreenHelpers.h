@@ -7,6 +7,7 @@
 namespace Tovo {
 
 class Widget;
+class sObjSprite;
 
 // Small steps every screen and dialog shares.
 
@@ -21,5 +22,8 @@ void RequestScreen(int type, int removeType, int param);
 std::string NumberedText(std::string_view textKey, int number);
 // "%.2d : %.2d": minutes and seconds (truncated) of milliseconds.
 std::string MinutesSeconds(uint32_t ms);
+// Gives a sprite the archive image of `key`, held under the sprite's own
+// image key; false (the sprite unchanged) when the archive has no such image.
+bool ShowPicture(sObjSprite* sprite, std::string_view key);
 
 } // namespace Tovo

@@ -94,8 +94,8 @@ TEST_F(AutoplaySession, PlaysTheDemoToTheWinScreenAndLeavesProgressAndBestTimes)
     for (const char* view :
          {"  loading\n", "  mainmenu+dlgName\n", "  mainmenu+dlgOptions\n",
           "  mainmenu+dlgCredits\n", "  mainmenu+dlgPlayer\n", "  mainmenu+dlgExit\n", "  map\n",
-          "+dlgGame\n", "+dlgGameMenu\n", "+dlgDefeatMenu\n", "  hint used in Level",
-          "  LevelBonus", "  win\n"}) {
+          "  map+dlgStory\n", "+dlgGame\n", "+dlgGameMenu\n", "+dlgDefeatMenu\n",
+          "  hint used in Level", "  LevelBonus", "  win\n"}) {
         EXPECT_NE(r.output.find(view), std::string::npos) << view << " missing in\n" << r.output;
     }
 
@@ -112,6 +112,10 @@ TEST_F(AutoplaySession, PlaysTheDemoToTheWinScreenAndLeavesProgressAndBestTimes)
     const int lastEpisode = levels.back() - 1;
     EXPECT_EQ(player->maxArticle, lastArticle);
     EXPECT_EQ(player->maxEpisode, lastEpisode);
+    // Every chapter's story page was shown.
+    for (int a = 0; a <= lastArticle; ++a) {
+        EXPECT_TRUE(player->StorySeen(a)) << "chapter " << a;
+    }
 
     // A best time, in the player's name, for every won level (the last one
     // too, also when it is a bonus level that leads straight to the win screen).

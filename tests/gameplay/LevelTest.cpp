@@ -1,6 +1,7 @@
 #include "LevelTestSupport.h"
 
 #include "gameplay/CGame.h"
+#include "gameplay/PlayerFiles.h"
 #include "gameplay/sObjGameSprite.h"
 #include "scene/sObjButton.h"
 #include "scene/sObjProgress.h"
@@ -468,6 +469,42 @@ TEST_F(HiddenObjectLevel, ALostLevelOpensTheDefeatMenuWhichCanReplayIt) {
     EXPECT_EQ(app->FindDialog(108), nullptr);
     EXPECT_FALSE(Game().lost);
     EXPECT_EQ(Game().objectsToFind.size(), 2u);
+}
+
+TEST_F(HiddenObjectLevel, ARelaxedPlayerPlaysPastTheTimeLimitWithoutLosing) {
+    // A player in relaxed mode, for this test only (kept in memory).
+    ASSERT_TRUE(Players().AddPlayer("Relaxed", false, false));
+    struct Remove {
+        ~Remove() { Players().DeletePlayer("Relaxed"); }
+    } remove;
+    CurrentPlayer()->SetRelaxed(true);
+    StartLevel(MakeArchive({{"_iMinut", "1"}}, Objects(2)));
+    StartPlaying();
+    CGame& game = Game();
+    // Half a minute past the limit, with four quick misses on the way.
+    for (int i = 0; i < 4; ++i) {
+        Click(700, 100 + 10 * i);
+        Step(10);
+    }
+    Seconds(90.0f);
+    EXPECT_FALSE(game.lost);
+    EXPECT_FALSE(game.timeUp);
+    EXPECT_FALSE(game.hurryShown);
+    EXPECT_EQ(app->SoundCount(SOUND_DEFEAT), 0);
+    EXPECT_FALSE(MessageBanner::Instance().IsActive());
+    // The clock shows the time taken; the bar is full past the limit.
+    char taken[32];
+    std::snprintf(taken, sizeof taken, "%.2u : %.2u", GameClock / 60000u, GameClock / 1000u % 60u);
+    EXPECT_GT(GameClock, 90000u);
+    EXPECT_EQ(game.timeText->text, taken);
+    EXPECT_FLOAT_EQ(game.timeBar->target, 1.0f);
+    ClickObject("obj1");
+    ClickObject("obj2");
+    for (int i = 0; i < 1000 && !game.won; ++i) {
+        Step();
+    }
+    EXPECT_TRUE(game.won);
+    EXPECT_TRUE(game.allFound);
 }
 
 TEST_F(HiddenObjectLevel, AWonLevelReachesTheMapWithItsTime) {

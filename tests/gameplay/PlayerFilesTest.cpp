@@ -457,6 +457,82 @@ TEST_F(PlayerFilesTest, RecordingATimeKeepsOnlyBetterTimesAndSavesAtOnce) {
     }
 }
 
+TEST_F(PlayerFilesTest, TheGamesOwnRecordBytesLiveInReservedPlacesAndZerosReadAsDefaults) {
+    // A record written without them reads as timed, no story page seen.
+    const std::string plain = Bytes().Player("A", 1, 1, 0.5f, 0.7f, 2, 2, 3, 3).Str();
+    const PlayerRecord old = PlayerRecord::Decode(reinterpret_cast<const uint8_t*>(plain.data()));
+    EXPECT_FALSE(old.Relaxed());
+    EXPECT_FALSE(old.StorySeen(0));
+    EXPECT_FALSE(old.RelaxedBest(0, 0));
+
+    PlayerRecord record = old;
+    record.SetRelaxed(true);
+    record.MarkStorySeen(2);
+    record.SetRelaxedBest(1, 3, true);
+    // Places the bits cannot name change nothing.
+    record.MarkStorySeen(14);
+    record.MarkStorySeen(-1);
+    record.SetRelaxedBest(14, 0, true);
+    record.SetRelaxedBest(0, 4, true);
+    record.SetRelaxedBest(-1, 0, true);
+    uint8_t encoded[PlayerRecord::kSize];
+    record.Encode(encoded);
+    std::string expected = plain;
+    expected[22] = '\x01'; // relaxed
+    expected[48] = '\x04'; // story page of chapter 2
+    expected[50] = '\x80'; // bit 4 * 1 + 3: chapter 1, level 3
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(encoded), sizeof encoded), expected);
+    const PlayerRecord back = PlayerRecord::Decode(encoded);
+    EXPECT_TRUE(back.Relaxed());
+    EXPECT_TRUE(back.StorySeen(2));
+    EXPECT_FALSE(back.StorySeen(1));
+    EXPECT_TRUE(back.RelaxedBest(1, 3));
+    EXPECT_FALSE(back.RelaxedBest(1, 2));
+
+    record.SetRelaxed(false);
+    record.SetRelaxedBest(1, 3, false);
+    record.Encode(encoded);
+    EXPECT_EQ(encoded[22], 0);
+    EXPECT_EQ(encoded[50], 0);
+}
+
+TEST_F(PlayerFilesTest, ABestTimeSetInRelaxedModeIsMarkedThroughItsHolder) {
+    folder.Write("profile.dat", Bytes()
+                                    .ProfileHeader(2, "Calm")
+                                    .Player("Quick", 0, 0, 0.5f, 0.7f, 0, 0, 0, 0)
+                                    .Player("Calm", 0, 0, 0.5f, 0.7f, 0, 0, 0, 0)
+                                    .Str());
+    LoadPlayerFilesAtStartUp(folder.Path());
+    ASSERT_EQ(CurrentPlayer()->Name(), "Calm");
+    CurrentPlayer()->SetRelaxed(true);
+    EXPECT_TRUE(RecordBestTime(0, 1, 90000));
+    ASSERT_NE(FindBestTime(0, 1), nullptr);
+    EXPECT_TRUE(BestTimeIsRelaxed(*FindBestTime(0, 1)));
+    // "data.dat" keeps its entries of 32 bytes; the mark is in the record,
+    // on disk at once.
+    EXPECT_EQ(ReadFile(folder.Path() / "data.dat").size(), 32u);
+    EXPECT_TRUE(Reloaded().Records()[1].RelaxedBest(0, 1));
+
+    // A faster time with the clock takes the level; its holder's mark says
+    // timed.
+    SelectPlayer("Quick");
+    EXPECT_TRUE(RecordBestTime(0, 1, 60000));
+    EXPECT_FALSE(BestTimeIsRelaxed(*FindBestTime(0, 1)));
+    // The relaxed player beats it: relaxed again.
+    SelectPlayer("Calm");
+    EXPECT_TRUE(RecordBestTime(0, 1, 50000));
+    EXPECT_TRUE(BestTimeIsRelaxed(*FindBestTime(0, 1)));
+    // Then plays with the clock and beats the own time: the mark goes.
+    CurrentPlayer()->SetRelaxed(false);
+    EXPECT_TRUE(RecordBestTime(0, 1, 40000));
+    EXPECT_FALSE(BestTimeIsRelaxed(*FindBestTime(0, 1)));
+    // A holder no longer in the list reads as timed.
+    BestTime stranger;
+    StoreName(stranger.name, "Gone");
+    EXPECT_FALSE(BestTimeIsRelaxed(stranger));
+    ClearPlayers();
+}
+
 TEST_F(PlayerFilesTest, LegacyTableKeepsCompleteRecordsOnly) {
     const std::string record(24, '\x42');
     struct Case {

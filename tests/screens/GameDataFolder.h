@@ -57,9 +57,21 @@ inline Json Root(const std::string& name, std::vector<Json> children, bool dialo
     return Obj(name, "group", {0, 0, 800, 600}, {}, all);
 }
 
-// The scenes of the test game: two locations, the first with two levels and
-// the second with one.
-inline std::vector<Json> TestScenes() {
+// What a test may change in the test game.
+struct TestGameOptions {
+    // Levels of the first location (the second has one).
+    int firstChapterLevels = 2;
+    // A story page scene "dlgStory" (the map then opens it once per chapter).
+    bool storyPages = false;
+    // The main menu's greeting, and the one for a player who has won nothing
+    // yet (none when empty).
+    std::string welcome = "Welcome,";
+    std::string welcomeNew;
+};
+
+// The scenes of the test game: two locations, the first with two levels (or
+// options.firstChapterLevels) and the second with one.
+inline std::vector<Json> TestScenes(const TestGameOptions& options = {}) {
     // "ОконРежим" and "своиКурсоры" (UTF-8 here, code page 1251 in the archive).
     const std::string windowMode = "\xD0\x9E\xD0\xBA\xD0\xBE\xD0\xBD\xD0\xA0\xD0\xB5\xD0\xB6\xD0"
                                    "\xB8\xD0\xBC";
@@ -74,7 +86,7 @@ inline std::vector<Json> TestScenes() {
                           {"_iXRes", "800"},
                           {"_iYRes", "600"},
                           {"_iNumLocations", "2"},
-                          {"_iNumLev1", "2"},
+                          {"_iNumLev1", std::to_string(options.firstChapterLevels)},
                           {"_iNumLev2", "1"}}));
     scenes.push_back(Root(
         "mnLoading",
@@ -113,7 +125,8 @@ inline std::vector<Json> TestScenes() {
               Text("txtEpisode", 300, 410, 240, ""),
               Text("txtGlava2", 60, 440, 240, ""),
               Text("txtEpisode2", 300, 440, 240, ""),
-              Text("txtTime2", 60, 470, 240, ""),
+              Text("txtBest", 60, 470, 100, "best_time"),
+              Text("txtTime2", 160, 470, 140, ""),
               Text("txtName2", 300, 470, 240, ""),
               Text("txtGlava1", 60, 500, 240, ""),
               Text("txtEpisode1", 300, 500, 240, ""),
@@ -213,6 +226,14 @@ inline std::vector<Json> TestScenes() {
     scenes.push_back(Root(
         "dlgCredits",
         {Text("txtTitle", 220, 200, 360, "creditsText"), Button("btnOk", 320, 400, "ok")}, true));
+    if (options.storyPages) {
+        scenes.push_back(
+            Root("dlgStory",
+                 {Text("txtTitle", 220, 130, 360, ""),
+                  Obj("sprStory", "sprite", {240, 180, 320, 160}, {{"_keyImg", "1stage"}}),
+                  Text("txtStory", 220, 350, 360, ""), Button("btnOk", 320, 400, "ok")},
+                 true));
+    }
     return scenes;
 }
 
@@ -262,14 +283,15 @@ inline std::vector<uint8_t> TestWav() {
 }
 
 // Writes the whole data folder; returns an error text, empty on success.
-inline std::string MakeGameDataFolder(const std::filesystem::path& folder) {
+inline std::string MakeGameDataFolder(const std::filesystem::path& folder,
+                                      const TestGameOptions& options = {}) {
     namespace fs = std::filesystem;
     for (const char* sub : {"data/img", "data/fonts", "data/splash", "data/sound", "data/effect"}) {
         fs::create_directories(folder / sub);
     }
     SceneCompiler::Sources sources;
     Json entries = Json::array();
-    for (const Json& scene : TestScenes()) {
+    for (const Json& scene : TestScenes(options)) {
         const std::string name = scene["name"];
         const std::string file = "scenes/" + std::to_string(entries.size()) + ".json";
         entries.push_back({{"name", name}, {"file", file}});
@@ -313,7 +335,7 @@ inline std::string MakeGameDataFolder(const std::filesystem::path& folder) {
                                    {"texts",
                                     {{"loading", "Loading..."},
                                      {"click", "Click here"},
-                                     {"welcome", "Welcome,"},
+                                     {"welcome", options.welcome},
                                      {"change", "Change player"},
                                      {"start", "Play"},
                                      {"options", "Options"},
@@ -349,6 +371,8 @@ inline std::string MakeGameDataFolder(const std::filesystem::path& folder) {
                                      {"article", "Chapter"},
                                      {"episode", "Level"},
                                      {"no_record", "---"},
+                                     {"best_time", "Best:"},
+                                     {"best_time_relaxed", "Relaxed best:"},
                                      {"txtLev10", "The old mill"},
                                      {"txtLev11", "The bridge"},
                                      {"txtLev20", "The tower"},
@@ -359,7 +383,14 @@ inline std::string MakeGameDataFolder(const std::filesystem::path& folder) {
                                      {"leave", "Leave"},
                                      {"replay", "Play again"},
                                      {"defeat", "The time is up"},
-                                     {"tutor", "Click the objects named in the list"}}}};
+                                     {"tutor", "Click the objects named in the list"},
+                                     {"chapter1", "The mill"},
+                                     {"chapter2", "The river"},
+                                     {"story1", "Tovo: the mill first!"},
+                                     {"story2", "Tovo: on to the river!"}}}};
+    if (!options.welcomeNew.empty()) {
+        sources.files["texts.json"]["texts"]["welcome_new"] = options.welcomeNew;
+    }
     try {
         const auto binary = SceneCompiler::Compile(sources);
         WriteFile(folder / "data/data.dtm", binary.archive);
@@ -373,12 +404,12 @@ inline std::string MakeGameDataFolder(const std::filesystem::path& folder) {
     WriteTestImage(folder / "data/splash/splash2.png", 800, 600,
                    [](int, int y) { return y < 300 ? 0xFF4040C0u : 0xFF8080E0u; });
 
-    FontBuilder::Options options;
-    options.fontFile = kTestFace;
-    options.pixelSize = 20;
+    FontBuilder::Options fontOptions;
+    fontOptions.fontFile = kTestFace;
+    fontOptions.pixelSize = 20;
     FontBuilder::BuiltFont font;
     std::string error;
-    if (!FontBuilder::Build(options, font, error) ||
+    if (!FontBuilder::Build(fontOptions, font, error) ||
         !FontBuilder::WritePng((folder / "data/fonts/general.png").string(), font, error)) {
         return "font: " + error;
     }

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
 #include "scene/CFade.h"
+#include "scene/MessageBanner.h"
 #include "scene/sObjButton.h"
 #include "scene/sObjEditBox.h"
 #include "scene/sObjProgress.h"
@@ -19,6 +20,7 @@
 #include "screens/CDialogName.h"
 #include "screens/CDialogOptions.h"
 #include "screens/CDialogPlayer.h"
+#include "screens/CDialogStory.h"
 #include "screens/CLoadingMenuGame.h"
 #include "screens/CMainMenu.h"
 #include "screens/CMapMenu.h"
@@ -165,6 +167,30 @@ protected:
         Updates(2);
         std::string error;
         app->display->SaveScreenshotPng((fs::path(dir) / (name + ".png")).string(), &error);
+    }
+
+    // Makes the test game again with other options (before Start).
+    void RemakeGame(const Tovo::Test::TestGameOptions& options) {
+        fs::current_path(saved);
+        fs::remove_all(folder);
+        const std::string error = MakeGameDataFolder(folder, options);
+        ASSERT_TRUE(error.empty()) << error;
+        fs::current_path(folder);
+    }
+
+    // Visible pixels of the map's level title.
+    static int TitlePixels(CMapMenu& map) {
+        const uint32_t* pixels = map.titleImage->Pixels();
+        int n = 0;
+        for (int i = 0; i < map.titleWidth * map.titleHeight; ++i) {
+            n += (pixels[i] >> 24) != 0 ? 1 : 0;
+        }
+        return n;
+    }
+
+    std::string TextOf(const Scene& scene, const std::string& name) {
+        auto* text = dynamic_cast<sObjText*>(FindObject(scene, name));
+        return text != nullptr ? text->text : "<none>";
     }
 
     std::string Welcome() {
@@ -529,9 +555,10 @@ TEST_F(GameFlowTest, TheMapAfterAWonLevelRecordsAdvancesAndAnnounces) {
     ASSERT_TRUE(ScreenChanged());
     map = Screen<CMapMenu>(SCREEN_MAP);
     EXPECT_EQ(map->blinkIndex, 1);
-    EXPECT_NE(map->blinkState, 0);
+    EXPECT_NE(map->blink, CMapMenu::Blink::Idle);
     Shot("map_announce");
-    ASSERT_TRUE(RunUntil([&] { return map->introDone && map->blinkState == 0; }, 400));
+    ASSERT_TRUE(
+        RunUntil([&] { return map->introDone && map->blink == CMapMenu::Blink::Idle; }, 400));
     EXPECT_EQ(CurrentPlayer()->article, 1);
     EXPECT_EQ(CurrentPlayer()->maxArticle, 1);
     EXPECT_EQ(CurrentPlayer()->episode, 0);
@@ -547,7 +574,7 @@ TEST_F(GameFlowTest, TheMapAfterAWonLevelRecordsAdvancesAndAnnounces) {
     map = Screen<CMapMenu>(SCREEN_MAP);
     EXPECT_TRUE(map->gameComplete);
     EXPECT_TRUE(map->introDone);
-    EXPECT_EQ(map->blinkState, 0);
+    EXPECT_EQ(map->blink, CMapMenu::Blink::Idle);
     Click(map->scene, "btnContinue");
     ASSERT_TRUE(RunUntil([&] { return Screen<CMenuWin>(SCREEN_WIN) && FadeDone(); }));
     EXPECT_EQ(app->GetScreen(SCREEN_MAP), nullptr);
@@ -560,6 +587,184 @@ TEST_F(GameFlowTest, TheMapAfterAWonLevelRecordsAdvancesAndAnnounces) {
     Restart();
     EXPECT_EQ(CurrentPlayer()->maxArticle, 1);
     EXPECT_EQ(CurrentPlayer()->article, 1);
+}
+
+TEST_F(GameFlowTest, TheMapOpensOnlyLevelsThatExistAndProgressNeverGoesBack) {
+    Tovo::Test::TestGameOptions options;
+    options.firstChapterLevels = 3;
+    RemakeGame(options);
+    Start();
+    ToMainMenu();
+    CreateFirstPlayer("Anna");
+    PlayerRecord& player = *CurrentPlayer();
+    // The second chapter reached: the first one's three levels are open, and
+    // no fourth, which it does not have.
+    player.maxArticle = 1;
+    player.article = 0;
+    Click(Screen<CMainMenu>(SCREEN_MAIN_MENU)->scene, "btnStart");
+    ASSERT_TRUE(RunUntil([&] { return Screen<CMapMenu>(SCREEN_MAP) && FadeDone(); }));
+    auto* map = Screen<CMapMenu>(SCREEN_MAP);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(map->levelButtons[size_t(i)]->state, sObjButton::Normal) << i;
+        EXPECT_EQ(map->levelButtons[size_t(i)]->caption, "Level " + std::to_string(i + 1));
+    }
+    EXPECT_EQ(map->levelButtons[3]->state, sObjButton::Disabled);
+    EXPECT_FALSE(map->levelButtons[3]->visible);
+    // The level that nobody has won shows one mark, not one per field.
+    EXPECT_EQ(map->txtTime2->text, "---");
+    EXPECT_EQ(map->txtName2->text, "");
+
+    // Back in the first chapter as the furthest one, with all three levels
+    // open: winning its first level again keeps the third one open.
+    player.maxArticle = 0;
+    player.maxEpisode = 2;
+    player.episode = 0;
+    app->ChangeScreen(SCREEN_MAP, SCREEN_MAP, 1);
+    ASSERT_TRUE(ScreenChanged());
+    map = Screen<CMapMenu>(SCREEN_MAP);
+    ASSERT_TRUE(RunUntil([&] { return map->introDone; }, 250));
+    EXPECT_EQ(player.episode, 1);
+    EXPECT_EQ(player.maxEpisode, 2);
+    EXPECT_EQ(map->levelButtons[2]->state, sObjButton::Normal);
+    Restart();
+    EXPECT_EQ(CurrentPlayer()->maxEpisode, 2);
+}
+
+TEST_F(GameFlowTest, ABestTimeSetInRelaxedModeIsMarkedOnTheMap) {
+    Start();
+    ToMainMenu();
+    CreateFirstPlayer("Anna");
+    Click(Screen<CMainMenu>(SCREEN_MAIN_MENU)->scene, "btnStart");
+    ASSERT_TRUE(RunUntil([&] { return Screen<CMapMenu>(SCREEN_MAP) && FadeDone(); }));
+    CurrentPlayer()->SetRelaxed(true);
+    GameClock = 200000;
+    app->ChangeScreen(SCREEN_MAP, SCREEN_MAP, 1);
+    ASSERT_TRUE(ScreenChanged());
+    auto* map = Screen<CMapMenu>(SCREEN_MAP);
+    ASSERT_TRUE(RunUntil([&] { return map->introDone; }, 250));
+    Click(map->scene, "btnLev1");
+    EXPECT_EQ(map->txtBest->text, "Relaxed best:");
+    EXPECT_EQ(map->txtTime2->text, "03 : 20");
+    // A level nobody has won, and a time beaten with the clock, read plain.
+    Click(map->scene, "btnLev2");
+    EXPECT_EQ(map->txtBest->text, "Best:");
+    CurrentPlayer()->SetRelaxed(false);
+    CurrentPlayer()->episode = 0;
+    GameClock = 100000;
+    app->ChangeScreen(SCREEN_MAP, SCREEN_MAP, 1);
+    ASSERT_TRUE(ScreenChanged());
+    map = Screen<CMapMenu>(SCREEN_MAP);
+    ASSERT_TRUE(RunUntil([&] { return map->introDone; }, 250));
+    Click(map->scene, "btnLev1");
+    EXPECT_EQ(map->txtBest->text, "Best:");
+    EXPECT_EQ(map->txtTime2->text, "01 : 40");
+}
+
+TEST_F(GameFlowTest, ALevelWithoutATitleAndTheCompleteGameShowNoTitle) {
+    Tovo::Test::TestGameOptions options;
+    options.firstChapterLevels = 3;
+    RemakeGame(options);
+    Start();
+    ToMainMenu();
+    CreateFirstPlayer("Anna");
+    PlayerRecord& player = *CurrentPlayer();
+    player.maxEpisode = 2;
+    Click(Screen<CMainMenu>(SCREEN_MAIN_MENU)->scene, "btnStart");
+    ASSERT_TRUE(RunUntil([&] { return Screen<CMapMenu>(SCREEN_MAP) && FadeDone(); }));
+    auto* map = Screen<CMapMenu>(SCREEN_MAP);
+    MessageBanner& banner = MessageBanner::Instance();
+    Click(map->scene, "btnLev2"); // "The bridge"
+    Updates(150);
+    EXPECT_GT(TitlePixels(*map), 0);
+    Click(map->scene, "btnLev3"); // no "txtLev12"
+    EXPECT_EQ(TitlePixels(*map), 0);
+    EXPECT_FALSE(banner.IsActive() && banner.image == map->titleImage.get());
+
+    // The last level of the game won: nothing is announced.
+    player.maxArticle = player.article = 1;
+    player.maxEpisode = player.episode = 0;
+    app->ChangeScreen(SCREEN_MAP, SCREEN_MAP, 1);
+    ASSERT_TRUE(ScreenChanged());
+    map = Screen<CMapMenu>(SCREEN_MAP);
+    EXPECT_TRUE(map->gameComplete);
+    Updates(50);
+    EXPECT_EQ(TitlePixels(*map), 0);
+    EXPECT_FALSE(banner.IsActive() && banner.image == map->titleImage.get());
+}
+
+TEST_F(GameFlowTest, EachChapterOpensWithItsStoryPageOncePerPlayer) {
+    Tovo::Test::TestGameOptions options;
+    options.storyPages = true;
+    RemakeGame(options);
+    Start();
+    ToMainMenu();
+    CreateFirstPlayer("Anna");
+    Click(Screen<CMainMenu>(SCREEN_MAIN_MENU)->scene, "btnStart");
+    ASSERT_TRUE(RunUntil([&] { return DialogOf<CDialogStory>(CMapMenu::kStoryDialogId); }, 400));
+    auto* story = DialogOf<CDialogStory>(CMapMenu::kStoryDialogId);
+    EXPECT_EQ(TextOf(story->scene, "txtTitle"), "The mill");
+    EXPECT_EQ(TextOf(story->scene, "txtStory"), "Tovo: the mill first!");
+    EXPECT_TRUE(CurrentPlayer()->StorySeen(0));
+    Updates(55);
+    Shot("dialog_story");
+    ClickInDialog(story, "btnOk");
+    EXPECT_EQ(app->FindDialog(CMapMenu::kStoryDialogId), nullptr);
+
+    // Not again on the next visit.
+    Click(Screen<CMapMenu>(SCREEN_MAP)->scene, "btnMenu");
+    ASSERT_TRUE(RunUntil([&] { return Screen<CMainMenu>(SCREEN_MAIN_MENU) && FadeDone(); }));
+    Click(Screen<CMainMenu>(SCREEN_MAIN_MENU)->scene, "btnStart");
+    ASSERT_TRUE(RunUntil([&] { return Screen<CMapMenu>(SCREEN_MAP) && FadeDone(); }));
+    Updates(100);
+    EXPECT_EQ(app->FindDialog(CMapMenu::kStoryDialogId), nullptr);
+
+    // The first chapter's last level won: the second chapter's page opens
+    // once the announcement is over.
+    CurrentPlayer()->episode = CurrentPlayer()->maxEpisode = 1;
+    app->ChangeScreen(SCREEN_MAP, SCREEN_MAP, 1);
+    ASSERT_TRUE(ScreenChanged());
+    auto* map = Screen<CMapMenu>(SCREEN_MAP);
+    ASSERT_TRUE(RunUntil([&] { return DialogOf<CDialogStory>(CMapMenu::kStoryDialogId); }, 400));
+    EXPECT_TRUE(map->introDone);
+    EXPECT_EQ(map->blink, CMapMenu::Blink::Idle);
+    story = DialogOf<CDialogStory>(CMapMenu::kStoryDialogId);
+    EXPECT_EQ(TextOf(story->scene, "txtTitle"), "The river");
+    ClickInDialog(story, "btnOk");
+
+    Restart();
+    EXPECT_TRUE(CurrentPlayer()->StorySeen(0));
+    EXPECT_TRUE(CurrentPlayer()->StorySeen(1));
+}
+
+TEST_F(GameFlowTest, AFirstTimePlayerIsWelcomedAndAnEmptyGreetingIsNotDoubled) {
+    struct Case {
+        const char* what;
+        std::string welcome, welcomeNew;
+        bool hasWon;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"first time", "Welcome back,", "Welcome,", false, "Welcome, Anna"},
+        {"returning", "Welcome back,", "Welcome,", true, "Welcome back, Anna"},
+        {"no first-time text", "Welcome back,", "", false, "Welcome back, Anna"},
+        {"no greeting at all", "", "", false, "Anna"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.reset();
+        Tovo::Test::TestGameOptions options;
+        options.welcome = c.welcome;
+        options.welcomeNew = c.welcomeNew;
+        RemakeGame(options);
+        Start();
+        ToMainMenu();
+        CreateFirstPlayer("Anna");
+        CurrentPlayer()->maxEpisode = c.hasWon ? 1 : 0;
+        auto* menu = Screen<CMainMenu>(SCREEN_MAIN_MENU);
+        menu->UpdateWelcome();
+        menu->UpdateWelcome();
+        EXPECT_EQ(Welcome(), c.expected);
+    }
 }
 
 TEST_F(GameFlowTest, HostileProgressIsKeptInsideTheGame) {

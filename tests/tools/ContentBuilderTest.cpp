@@ -595,26 +595,44 @@ TEST(ImporterTest, ImportsTrimsScalesAndCredits) {
     std::filesystem::remove_all(folder);
 }
 
-TEST(ImporterTest, CreditsTextsFitTheTextTable) {
+TEST(ImporterTest, CreditsTextsAreGroupedByKindAndFitTheTextTable) {
     Json assets = Json::array();
     for (int i = 0; i < 266; ++i) {
-        assets.push_back({{"name", "thing_number_" + std::to_string(i)},
+        assets.push_back({{"name", "thing_" + std::to_string(i)},
                           {"package", i < 250 ? "a" : "b"},
                           {"licence", "GPL-2"},
-                          {"authors", "Authors"}});
+                          {"authors", "Authors " + std::string(i < 250 ? "A" : "B")}});
+    }
+    for (const char* kind : {"music", "sounds", "sounds"}) {
+        assets.push_back({{"name", "x"},
+                          {"package", "font"},
+                          {"licence", "MIT"},
+                          {"authors", "Players"},
+                          {"kind", kind}});
     }
     const Json texts = CreditsTexts({{"assets", assets}});
-    std::string all;
-    for (auto it = texts.begin(); it != texts.end(); ++it) {
-        EXPECT_LE(it.value().get<std::string>().size(), 1023u) << it.key();
-        all += it.value().get<std::string>();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts.at("credits_pictures"),
+              "Authors A (Debian package a), free to share and change under the GNU General "
+              "Public License, version 2: 250 pictures.\nAuthors B (Debian package b), free to "
+              "share and change under the GNU General Public License, version 2: 16 pictures.");
+    // Music and sounds of one package are one paragraph.
+    EXPECT_EQ(texts.at("credits_music"),
+              "Players (Debian package font), free to use, share and change under the MIT "
+              "licence: 1 song and 2 sounds.");
+    EXPECT_EQ(PlainLicence("Weird-1"), "under the licence Weird-1");
+
+    // Very many packages: the text stops in time and points to CREDITS.txt.
+    Json many = Json::array();
+    for (int i = 0; i < 60; ++i) {
+        many.push_back({{"name", "n"},
+                        {"package", "package-" + std::to_string(i)},
+                        {"licence", "CC0"},
+                        {"authors", "Someone"}});
     }
-    // The long list is counted, the short one named.
-    EXPECT_EQ(all.find("thing number 0,"), std::string::npos);
-    EXPECT_NE(all.find("250 files, each named in CREDITS.txt"), std::string::npos);
-    EXPECT_NE(all.find("thing number 250, "), std::string::npos);
-    EXPECT_NE(all.find("thing number 265."), std::string::npos);
-    EXPECT_NE(all.find("(Debian package b, licence GPL-2)"), std::string::npos);
+    const std::string cut = CreditsTexts({{"assets", many}}).at("credits_pictures");
+    EXPECT_LE(cut.size(), 1023u);
+    EXPECT_EQ(cut.substr(cut.size() - 20), "More in CREDITS.txt.");
 }
 
 TEST(AssembleTest, MergesFragmentsAndRefusesConflicts) {

@@ -107,6 +107,33 @@ TEST_F(DataCheckTest, AnOddNumberOfCardsAndAMissingTimeLimitAreReported) {
         << problems;
 }
 
+TEST_F(DataCheckTest, LevelsTheMapCannotReachAndButtonsThatDoNothingAreReported) {
+    EditScene("scenes/Main.json", [](SceneCompiler::Json& main) {
+        for (auto& p : main["properties"]) {
+            if (p[0] == "_iNumLev1") {
+                p[1] = "5";
+            }
+        }
+    });
+    EditScene("scenes/mnMapMenu.json", [](SceneCompiler::Json& map) {
+        for (const char* name : {"btnLev5", "7stage"}) {
+            auto copy = map["children"].back();
+            copy["name"] = name;
+            map["children"].push_back(copy);
+        }
+    });
+    const std::string problems = Problems();
+    EXPECT_NE(problems.find("\"_iNumLev1\" is 5; the map's level buttons reach at most 4 levels"),
+              std::string::npos)
+        << problems;
+    EXPECT_NE(problems.find("scene \"mnMapMenu\": button \"btnLev5\" does nothing"),
+              std::string::npos)
+        << problems;
+    EXPECT_NE(problems.find("chapter picture \"7stage\" belongs to no chapter the map reaches"),
+              std::string::npos)
+        << problems;
+}
+
 TEST_F(DataCheckTest, MissingScenesObjectsAndSoundsAreNamed) {
     EditScene("scenes/mnMainMenu.json", [](SceneCompiler::Json& menu) {
         for (auto& child : menu["children"]) {

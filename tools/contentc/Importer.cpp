@@ -122,65 +122,93 @@ void ImportAssets(const Json& recipe, const std::filesystem::path& outFolder) {
     }
 }
 
-Json CreditsTexts(const Json& credits) {
-    constexpr size_t kNamedInDialog = 16;
-    // Group by package, keeping the order of first appearance.
-    std::vector<std::string> order;
-    std::map<std::string, std::vector<const Json*>> byPackage;
-    for (const Json& a : credits.at("assets")) {
-        const std::string package = a.at("package").get<std::string>();
-        if (!byPackage.count(package)) {
-            order.push_back(package);
-        }
-        byPackage[package].push_back(&a);
-    }
-    std::vector<std::string> paragraphs;
-    for (const std::string& package : order) {
-        const Json& first = *byPackage[package].front();
-        std::string text = first.value("authors", package) + " (Debian package " + package +
-                           ", licence " + first.value("licence", "unknown") + "): ";
-        // A long list would not fit the credits dialog: it gives the count,
-        // and CREDITS.txt names every file.
-        const auto& entries = byPackage[package];
-        std::string names;
-        if (entries.size() > kNamedInDialog) {
-            names = std::to_string(entries.size()) + " files, each named in CREDITS.txt";
-        }
-        for (size_t i = 0; i < entries.size() && entries.size() <= kNamedInDialog; ++i) {
-            std::string title = entries[i]->value("title", entries[i]->value("name", ""));
-            std::replace(title.begin(), title.end(), '_', ' ');
-            names += (names.empty() ? "" : ", ") + title;
-        }
-        paragraphs.push_back(text + names + ".");
-    }
-    Json texts = Json::object();
-    std::string current;
-    int n = 0;
-    auto flush = [&] {
-        if (!current.empty()) {
-            texts["credits" + std::to_string(++n)] = current;
-            current.clear();
-        }
+std::string PlainLicence(const std::string& licence) {
+    struct Known {
+        const char* id;
+        const char* words;
     };
-    for (std::string p : paragraphs) {
-        // Paragraphs longer than a text entry are cut at a comma.
-        while (p.size() > 1000) {
-            size_t cut = p.rfind(", ", 990);
-            cut = cut == std::string::npos ? 990 : cut + 1;
-            flush();
-            current = p.substr(0, cut);
-            flush();
-            p = p.substr(cut + (p[cut] == ' ' ? 1 : 0));
+    static const Known known[] = {
+        {"GPL-2", "free to share and change under the GNU General Public License, version 2"},
+        {"GPL-2+", "free to share and change under the GNU General Public License, version 2 "
+                   "or later"},
+        {"GPL-3", "free to share and change under the GNU General Public License, version 3"},
+        {"MIT", "free to use, share and change under the MIT licence"},
+        {"OFL-1.1", "free to use and share under the SIL Open Font License"},
+        {"CC0", "given to the public domain"},
+        {"CC0-1.0", "given to the public domain"},
+        {"public-domain", "in the public domain"},
+        {"CC-BY-SA-3.0", "free to share and change, naming the authors, under Creative Commons "
+                         "Attribution-ShareAlike 3.0"},
+        {"CC-BY-SA-4.0", "free to share and change, naming the authors, under Creative Commons "
+                         "Attribution-ShareAlike 4.0"},
+    };
+    for (const Known& k : known) {
+        if (licence == k.id) {
+            return k.words;
         }
-        if (current.size() + p.size() + 1 > 1000) {
-            flush();
-        }
-        current += (current.empty() ? "" : "\n") + p;
     }
-    flush();
-    // A fixed set of keys, so that the credits dialog can name them all.
-    while (n < 3) {
-        texts["credits" + std::to_string(++n)] = "";
+    return licence.empty() ? "licence not stated" : "under the licence " + licence;
+}
+
+Json CreditsTexts(const Json& credits) {
+    constexpr size_t kMaxText = 1000;
+    // The dialog's groups: pictures, and music with the sounds.
+    const auto groupOf = [](const std::string& kind) {
+        return std::string(kind == "music" || kind == "sounds" ? "credits_music"
+                                                               : "credits_pictures");
+    };
+    // What one asset of a kind is called when they are counted.
+    const auto countOf = [](const std::string& kind, size_t n) {
+        const std::string word = kind == "music" ? "song" : kind == "sounds" ? "sound" : "picture";
+        return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+    };
+    Json texts = {{"credits_pictures", ""}, {"credits_music", ""}};
+    for (const char* group : {"credits_pictures", "credits_music"}) {
+        // Packages in the order of first appearance, each with its kinds
+        // counted in the order they appear.
+        std::vector<std::string> order;
+        std::map<std::string, const Json*> firstOf;
+        std::map<std::string, std::vector<std::pair<std::string, size_t>>> counts;
+        for (const Json& a : credits.at("assets")) {
+            const std::string kind = a.value("kind", "pictures");
+            if (groupOf(kind) != group) {
+                continue;
+            }
+            const std::string package = a.at("package").get<std::string>();
+            if (!firstOf.count(package)) {
+                order.push_back(package);
+                firstOf[package] = &a;
+            }
+            auto& kinds = counts[package];
+            auto it = std::find_if(kinds.begin(), kinds.end(),
+                                   [&](const auto& k) { return k.first == kind; });
+            if (it == kinds.end()) {
+                kinds.emplace_back(kind, 1);
+            } else {
+                ++it->second;
+            }
+        }
+        std::string text;
+        for (const std::string& package : order) {
+            const Json& first = *firstOf[package];
+            std::string paragraph = first.value("authors", package) + " (Debian package " +
+                                    package + "), " + PlainLicence(first.value("licence", "")) +
+                                    ": ";
+            const auto& kinds = counts[package];
+            for (size_t i = 0; i < kinds.size(); ++i) {
+                paragraph += (i == 0 ? "" : " and ") + countOf(kinds[i].first, kinds[i].second);
+            }
+            paragraph += ".";
+            const std::string joined = text.empty() ? paragraph : text + "\n" + paragraph;
+            if (joined.size() > kMaxText) {
+                // The text table holds at most 1023 bytes a text.
+                text += text.empty() ? "" : "\n";
+                text += "More in CREDITS.txt.";
+                break;
+            }
+            text = joined;
+        }
+        texts[group] = text;
     }
     return texts;
 }

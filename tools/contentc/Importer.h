@@ -21,9 +21,13 @@ using Json = nlohmann::ordered_json;
 // with its package, file and licence. Paths must stay inside the package root. Throws ContentError.
 void ImportAssets(const Json& recipe, const std::filesystem::path& outFolder);
 
-// The credits as texts of at most 1023 bytes each ("credits1", "credits2",
-// ...): one paragraph per package naming its assets, or counting them when
-// there are more than sixteen.
+// The players' credits as two texts of at most 1023 bytes: "credits_pictures"
+// (assets of kind "pictures", the default) and "credits_music" (kinds "music"
+// and "sounds"). One paragraph per package: its authors, the package, the
+// licence in plain words and how many pictures, songs and sounds it gave
+// (CREDITS.txt names every file).
 Json CreditsTexts(const Json& credits);
+// A licence id ("GPL-2", "MIT", "OFL-1.1", "CC0" ...) in plain words.
+std::string PlainLicence(const std::string& licence);
 
 } // namespace Tovo::Content

@@ -23,10 +23,10 @@ const char* kHelp =
     "  contentc import RECIPE.json ASSET-FOLDER\n"
     "      imports pictures from Debian packages (trim, scale, mirror, recolour,\n"
     "      shadow) into ASSET-FOLDER/<name>.png and writes ASSET-FOLDER/credits.json\n"
-    "  contentc credits CREDITS.json... FRAGMENT.json\n"
-    "      writes the credits texts (\"credits1\", ...) of the credits lists (pictures,\n"
-    "      music, sounds) and the full list CREDITS.txt with the licence notices\n"
-    "      beside the fragment\n"
+    "  contentc credits [KIND=]CREDITS.json... FRAGMENT.json\n"
+    "      writes the players' credits texts (\"credits_pictures\", \"credits_music\")\n"
+    "      of the credits lists, KIND being pictures (the default), music or sounds,\n"
+    "      and the full list CREDITS.txt with the licence notices beside the fragment\n"
     "  contentc ui RECIPE.json ASSET-FOLDER DATA-FOLDER FRAGMENT.json\n"
     "      draws the interface pictures into DATA-FOLDER/data/img/ui/\n"
     "  contentc level LEVEL.json ASSET-FOLDER DATA-FOLDER FRAGMENT.json [RULES.json]\n"
@@ -82,8 +82,18 @@ int main(int argc, char** argv) {
         if (command == "credits" && argc >= 4) {
             Json credits = Json{{"assets", Json::array()}};
             for (int i = 2; i < argc - 1; ++i) {
-                const Json list = Read(argv[i]);
-                for (const Json& a : list.at("assets")) {
+                std::string arg = argv[i];
+                std::string kind = "pictures";
+                for (const char* k : {"pictures", "music", "sounds"}) {
+                    const std::string prefix = std::string(k) + "=";
+                    if (arg.rfind(prefix, 0) == 0) {
+                        kind = k;
+                        arg = arg.substr(prefix.size());
+                    }
+                }
+                const Json list = Read(arg.c_str());
+                for (Json a : list.at("assets")) {
+                    a["kind"] = kind;
                     credits["assets"].push_back(a);
                 }
             }

@@ -6,6 +6,7 @@
 #include "resources/manager/ResourceManager.h"
 #include "scene/ArchiveFormat.h"
 #include "scene/SceneArchive.h"
+#include "screens/CMapMenu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,6 +148,7 @@ public:
             CheckScenes();
             CheckKeys();
             CheckLevels();
+            CheckMapReach();
         }
         CheckManifest();
         CheckEffectsAndMusic();
@@ -336,6 +338,59 @@ private:
                     Report("location " + std::to_string(l), "neither \"Level" + suffix +
                                                                 "\" nor \"LevelBonus" + suffix +
                                                                 "\" exists");
+                }
+            }
+        }
+    }
+
+    // Every chapter and level must be reachable on the map, and every map
+    // button must do something: the map has kMaxChapters chapter pictures
+    // ("1stage" ...) and kLevelButtons level buttons ("btnLev1" ...).
+    void CheckMapReach() {
+        auto main = scenes.find("Main");
+        auto map = scenes.find("mnMapMenu");
+        if (main == scenes.end() || map == scenes.end()) {
+            return;
+        }
+        const int locations = LeadingInt(Property(main->second, "_iNumLocations"));
+        if (locations <= 0 || locations > kMaxLocations) {
+            return;
+        }
+        if (locations > CMapMenu::kMaxChapters) {
+            Report("scene \"Main\"", "\"_iNumLocations\" is " + std::to_string(locations) +
+                                         "; the map reaches at most " +
+                                         std::to_string(CMapMenu::kMaxChapters) + " chapters");
+        }
+        for (int l = 1; l <= locations; ++l) {
+            const int levels = LeadingInt(Property(main->second, "_iNumLev" + std::to_string(l)));
+            if (levels > CMapMenu::kLevelButtons) {
+                Report("scene \"Main\"",
+                       "\"_iNumLev" + std::to_string(l) + "\" is " + std::to_string(levels) +
+                           "; the map's level buttons reach at most " +
+                           std::to_string(CMapMenu::kLevelButtons) + " levels of a chapter");
+            }
+        }
+        std::vector<const ArchiveRecord*> all;
+        Flatten(map->second, all);
+        for (const ArchiveRecord* r : all) {
+            const std::string& name = r->name.name;
+            if (name.rfind("btnLev", 0) == 0) {
+                const int n = LeadingInt(name.substr(6));
+                if (n < 1 || n > CMapMenu::kLevelButtons) {
+                    Report("scene \"mnMapMenu\"",
+                           "button \"" + name +
+                               "\" does nothing: the map drives btnLev1 to btnLev" +
+                               std::to_string(CMapMenu::kLevelButtons));
+                }
+            }
+            const size_t stage = name.find("stage");
+            if (stage != std::string::npos && stage > 0 && stage + 5 == name.size() &&
+                std::all_of(name.begin(), name.begin() + long(stage),
+                            [](char c) { return c >= '0' && c <= '9'; })) {
+                const int chapter = LeadingInt(name.substr(0, stage));
+                if (chapter < 1 || chapter > std::min(locations, CMapMenu::kMaxChapters)) {
+                    Report("scene \"mnMapMenu\"", "chapter picture \"" + name +
+                                                      "\" belongs to no chapter the map reaches");
                 }
             }
         }
