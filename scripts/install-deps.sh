@@ -24,6 +24,8 @@ fi
 if [ "${TOVO_MEASURE_DEPS:-0}" = 1 ]; then
   # A window server, window manager and pointer for scripts/measure-*.sh.
   packages+=(xvfb openbox x11-utils xdotool util-linux)
+  # Decoding and analysis for scripts/measure-audio.py.
+  packages+=(sox libsox-fmt-base python3-numpy python3-scipy)
 fi
 
 missing=()

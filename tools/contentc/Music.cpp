@@ -1,5 +1,6 @@
 #include "Music.h"
 
+#include "Mastering.h"
 #include "Raster.h"
 #include "SoundFontSynth.h"
 #include "Tracker.h"
@@ -23,11 +24,39 @@ double FromDb(double db) {
 
 } // namespace
 
-std::vector<float> RenderLoop(const Score& score, SoundFontSynth& synth) {
+std::vector<float> RenderLoop(const Score& score, SoundFontSynth& synth, long* leadFrames) {
     synth.Reset();
-    const std::vector<float> both = synth.Render(score, 2, 0.0);
-    const size_t pass = size_t(SoundFontSynth::PassFrames(score));
-    return std::vector<float>(both.begin() + long(2 * pass), both.begin() + long(4 * pass));
+    const long pass = SoundFontSynth::PassFrames(score);
+    const long most = std::min(kLoopLead, pass / 4);
+    const long fade = std::min(kLoopFade, pass / 4);
+    const std::vector<float> all = synth.Render(score, 3, 0.0, 2 * pass + fade);
+    // The seam joins frame first + pass - 1 to first + pass: put it where
+    // the sound moves least.
+    long lead = most;
+    double least = -1;
+    for (long l = std::max(1L, most / 8); l <= most; ++l) {
+        const size_t at = size_t(2 * (2 * pass - l));
+        const double step = std::abs(all[at] - all[at - 2]) + std::abs(all[at + 1] - all[at - 1]);
+        if (least < 0 || step < least) {
+            least = step;
+            lead = l;
+        }
+    }
+    if (leadFrames != nullptr) {
+        *leadFrames = lead;
+    }
+    const long first = pass - lead; // the loop's first frame
+    std::vector<float> loop(all.begin() + 2 * first, all.begin() + 2 * (first + pass));
+    // Chorus and other slow modulations differ from pass to pass: ease the
+    // loop's start into what follows its end, so that the seam is no seam.
+    for (long i = 0; i < fade; ++i) {
+        const float next = float(0.5 + 0.5 * std::cos(M_PI * double(i) / double(fade)));
+        for (long c = 0; c < 2; ++c) {
+            const size_t at = size_t(2 * i + c);
+            loop[at] = next * all[size_t(2 * (first + pass)) + at] + (1 - next) * loop[at];
+        }
+    }
+    return loop;
 }
 
 Level MeasureLevel(const std::vector<float>& samples) {
@@ -155,10 +184,14 @@ void BuildMusic(const Json& recipe, const std::filesystem::path& outFolder,
         const Score score = ComposeScore(song);
         WriteNamedFile(workFolder, name, ".mid", EncodeMidiFile(score));
         std::vector<float> loop = RenderLoop(score, synth);
-        const double gain = Normalise(loop, song.value("loudness", -20.0), -1.0);
+        const Json tone = song.value("tone", Json::object());
+        ShapeTone(loop, kRate, std::clamp(tone.value("low", 0.0), -12.0, 12.0),
+                  std::clamp(tone.value("high", 0.0), -12.0, 12.0));
+        const double gain = MatchLoudness(
+            loop, kRate, std::clamp(song.value("loudness", -16.0), -40.0, -6.0), -1.0);
         const Level level = MeasureLevel(loop);
-        std::printf("song %s: %.1f s, RMS %.1f dBFS, peak %.1f dBFS (gain %.2f)\n", name.c_str(),
-                    double(loop.size() / 2) / kRate, 20 * std::log10(level.rms),
+        std::printf("song %s: %.1f s, %.1f LUFS, peak %.1f dBFS (gain %.2f)\n", name.c_str(),
+                    double(loop.size() / 2) / kRate, IntegratedLoudness(loop, kRate),
                     20 * std::log10(level.peak), gain);
         WriteNamedFile(outFolder, name, ".ogg",
                        EncodeOggVorbis(loop, kRate, song.value("quality", 0.4f)));

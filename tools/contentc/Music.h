@@ -22,9 +22,16 @@ void BuildMusic(const Json& recipe, const std::filesystem::path& outFolder,
                 const std::filesystem::path& workFolder);
 
 // One pass of a song from the synthesiser, as a seamless loop: the second
-// of two passes rendered back to back, so that its start holds the tails of
-// the notes that end the song. Interleaved stereo at 44100 Hz.
-std::vector<float> RenderLoop(const Score& score, SoundFontSynth& synth);
+// of passes rendered back to back, so that its start holds the tails of the
+// notes that end the song. It starts up to kLoopLead frames before the
+// song's first beat, where the sound moves least, so that the seam falls
+// before the notes struck there (`leadFrames` gets how many), and its first
+// kLoopFade frames ease into what the next pass plays. Interleaved stereo
+// at 44100 Hz.
+std::vector<float> RenderLoop(const Score& score, SoundFontSynth& synth,
+                              long* leadFrames = nullptr);
+inline constexpr long kLoopLead = 2048;
+inline constexpr long kLoopFade = 2048;
 
 // Peak and RMS level, linear (1.0 = full scale).
 struct Level {

@@ -44,8 +44,8 @@ Chord ParseChord(const std::string& text) {
         {"", {0, 4, 7}},          {"m", {0, 3, 7}},         {"7", {0, 4, 7, 10}},
         {"m7", {0, 3, 7, 10}},    {"maj7", {0, 4, 7, 11}},  {"6", {0, 4, 7, 9}},
         {"m6", {0, 3, 7, 9}},     {"sus4", {0, 5, 7}},      {"sus2", {0, 2, 7}},
-        {"dim", {0, 3, 6}},       {"aug", {0, 4, 8}},       {"add9", {0, 4, 7, 14}},
-        {"9", {0, 4, 7, 10, 14}}, {"m9", {0, 3, 7, 10, 14}}};
+        {"7sus4", {0, 5, 7, 10}}, {"dim", {0, 3, 6}},       {"aug", {0, 4, 8}},
+        {"add9", {0, 4, 7, 14}},  {"9", {0, 4, 7, 10, 14}}, {"m9", {0, 3, 7, 10, 14}}};
     Chord chord;
     size_t used = 0;
     chord.root = PitchClass(text, &used);
@@ -111,11 +111,12 @@ std::vector<std::vector<Chord>> ParseChords(const std::string& text) {
 struct LineNote {
     double beat; // from the start of the section
     double length;
-    int key; // -1 for a rest
+    int key;    // -1 for a rest
+    bool glide; // "~" before the pitch: slides from the note before
 };
 
-// "E5:1 D5:0.5 C5:0.5 | G4:2 r:2": pitch or "r" and a length in beats; every
-// bar must fill the meter.
+// "E5:1 D5:0.5 C5:0.5 | G4:2 r:2 ~A4:1": pitch or "r" and a length in beats,
+// "~" before a pitch to slide into it; every bar must fill the meter.
 std::vector<LineNote> ParseLine(const std::string& text, int meter, size_t bars) {
     std::vector<LineNote> notes;
     const std::vector<std::string> written = Split(text, '|');
@@ -131,7 +132,12 @@ std::vector<LineNote> ParseLine(const std::string& text, int meter, size_t bars)
                 throw ContentError("bar " + std::to_string(b + 1) + ": \"" + word +
                                    "\" is not PITCH:BEATS");
             }
-            const std::string pitch = word.substr(0, colon);
+            const bool glide = word[0] == '~';
+            const std::string pitch = word.substr(glide ? 1 : 0, colon - (glide ? 1 : 0));
+            if (glide && (pitch == "r" || notes.empty() || notes.back().key < 0)) {
+                throw ContentError("bar " + std::to_string(b + 1) + ": \"" + word +
+                                   "\" slides, but from no note before it");
+            }
             double length = 0;
             try {
                 size_t used = 0;
@@ -147,7 +153,7 @@ std::vector<LineNote> ParseLine(const std::string& text, int meter, size_t bars)
                                    "\" has no length in beats");
             }
             notes.push_back(
-                {double(b) * meter + at, length, pitch == "r" ? -1 : ParsePitch(pitch)});
+                {double(b) * meter + at, length, pitch == "r" ? -1 : ParsePitch(pitch), glide});
             at += length;
         }
         if (std::abs(at - meter) > kEpsilon) {
@@ -287,6 +293,15 @@ Score ComposeScore(const Json& song) {
         throw ContentError(where + ": \"parts\" and \"sections\" are objects, \"form\" a list");
     }
     Rng rng(uint32_t(WholeNumber(song, "seed", 1)));
+    // The player's touch: notes off the grid by up to `timing` ms, velocity
+    // raised on strong beats by `accent` and varied by up to `velocity`.
+    const Json feel = song.value("humanize", Json::object());
+    if (!feel.is_object()) {
+        throw ContentError(where + ": \"humanize\" is {timing, accent, velocity}");
+    }
+    const double timingMs = std::clamp(feel.value("timing", 0.0), 0.0, 50.0);
+    const int accent = std::clamp(WholeNumber(feel, "accent", 6), 0, 40);
+    const int spread = std::clamp(WholeNumber(feel, "velocity", 6), 0, 40);
 
     // One channel per part and program; the form may switch a part's program.
     std::map<std::pair<std::string, int>, int> channelOf;
@@ -313,6 +328,8 @@ Score ComposeScore(const Json& song) {
         channelOf[key] = index;
         return index;
     };
+    // Tied parts hold a key on instead of striking it again where it goes on.
+    std::map<std::pair<int, int>, size_t> lastNoteOf; // (channel, key) -> note
 
     double start = 0; // beat where the current form entry begins
     for (size_t f = 0; f < form.size(); ++f) {
@@ -333,24 +350,107 @@ Score ComposeScore(const Json& song) {
         const double length = double(chords.size()) * score.meter;
         const Json playing = entry.value("parts", Json());
         const Json programs = entry.value("programs", Json::object());
-        for (const auto& [partName, part] : parts.items()) {
+        const Json patterns = entry.value("patterns", Json::object());
+        const Json lineNames = entry.value("lines", Json::object());
+        const int shift = std::clamp(WholeNumber(entry, "transpose", 0), -24, 24);
+        const Json octaves = entry.value("octaves", Json::object());
+        // The entry's level in dB sets the expression controller of every part.
+        const double levelDb = std::clamp(entry.value("level", 0.0), -40.0, 0.0);
+        for (const auto& item : parts.items()) {
+            const std::string& partName = item.key();
+            const Json& part = item.value();
             if (playing.is_array() &&
                 std::find(playing.begin(), playing.end(), partName) == playing.end()) {
                 continue;
             }
             const std::string partAt = at + " part \"" + partName + "\"";
             const std::string play = part.value("play", "line");
-            const int program =
-                std::clamp(WholeNumber(programs, partName, WholeNumber(part, "program", 0)), 0, 127);
+            const int program = std::clamp(
+                WholeNumber(programs, partName, WholeNumber(part, "program", 0)), 0, 127);
             const int channel = channelFor(partName, part, program);
+            const bool drums = score.channels[size_t(channel)].drums;
             const int baseVelocity = std::clamp(WholeNumber(part, "velocity", 90), 1, 127);
             auto velocity = [&](double beat, int scale) {
-                const bool downbeat = std::abs(std::fmod(beat, score.meter)) < kEpsilon;
-                return std::clamp(baseVelocity * scale / 100 + (downbeat ? 6 : 0) + rng.Int(-6, 6),
-                                  1, 127);
+                const double inBar = std::fmod(beat, score.meter);
+                auto on = [](double x) { return std::abs(x - std::round(x)) < kEpsilon; };
+                // Compound meters (6, 9, 12) lean on every third beat, even
+                // meters on the middle of the bar.
+                const bool secondary = score.meter % 3 == 0 && score.meter > 3
+                                           ? on(inBar / 3.0)
+                                           : score.meter % 2 == 0 && on(inBar) &&
+                                                 std::abs(inBar - score.meter / 2.0) < kEpsilon;
+                int stress = -accent / 2; // between the beats
+                if (inBar < kEpsilon) {
+                    stress = accent;
+                } else if (secondary) {
+                    stress = accent / 2;
+                } else if (on(inBar)) {
+                    stress = 0;
+                }
+                return std::clamp(baseVelocity * scale / 100 + stress + rng.Int(-spread, spread), 1,
+                                  127);
             };
+            const int offset =
+                drums ? 0
+                      : shift + 12 * std::clamp(octaves.is_object() && octaves.contains(partName) &&
+                                                        octaves[partName].is_number()
+                                                    ? WholeNumber(octaves[partName])
+                                                    : 0,
+                                                -4, 4);
+            auto add = [&](double beat, double beats, int key, int vel, bool tie, bool glide) {
+                key = std::clamp(key + offset, 0, 127);
+                if (tie) {
+                    const auto last = lastNoteOf.find({channel, key});
+                    if (last != lastNoteOf.end()) {
+                        Score::Note& held = score.notes[last->second];
+                        if (std::abs(held.beat + held.length - (start + beat)) < kEpsilon) {
+                            held.length += beats;
+                            return;
+                        }
+                    }
+                    lastNoteOf[{channel, key}] = score.notes.size();
+                }
+                score.notes.push_back({start + beat, beats, channel, key, vel, glide});
+            };
+            // The hits of a chords or drums part: its "hits", or the pattern the
+            // form entry names.
+            auto hitsOf = [&]() -> const Json& {
+                if (!patterns.contains(partName)) {
+                    return Need(part, "hits", partAt);
+                }
+                const std::string patternName = patterns[partName].is_string()
+                                                    ? patterns[partName].get<std::string>()
+                                                    : std::string();
+                const auto named = part.find("patterns");
+                if (named == part.end() || !named->is_object() || !named->contains(patternName)) {
+                    throw ContentError(partAt + ": no pattern \"" + patternName + "\"");
+                }
+                return (*named)[patternName];
+            };
+
+            // Expression: the entry's level, swelling over phrases of `bars` bars.
+            const Json swell = part.value("swell", Json::object());
+            const double depth = std::clamp(swell.value("depth", 0.0), 0.0, 0.9);
+            const int phraseBars = std::clamp(WholeNumber(swell, "bars", 4), 1, 64);
+            const double base = 127.0 * std::pow(10.0, levelDb / 40.0);
+            if (depth > 0) {
+                const double phrase = double(phraseBars * score.meter);
+                for (double b = 0; b < length - kEpsilon; b += 0.5) {
+                    const double t = std::fmod(b, phrase) / phrase;
+                    const double rise = std::sin(M_PI * t);
+                    score.controls.push_back(
+                        {start + b, channel, 11,
+                         Clamp7(int(std::lround(base * (1.0 - depth * (1.0 - rise)))))});
+                }
+            } else {
+                score.controls.push_back({start, channel, 11, Clamp7(int(std::lround(base)))});
+            }
+
             if (play == "line") {
-                const std::string lineName = part.value("line", partName);
+                const std::string lineName =
+                    lineNames.contains(partName) && lineNames[partName].is_string()
+                        ? lineNames[partName].get<std::string>()
+                        : part.value("line", partName);
                 const Json lines = section.value("lines", Json::object());
                 if (!lines.contains(lineName)) {
                     continue; // the section has no such line: the part rests
@@ -364,20 +464,38 @@ Score ComposeScore(const Json& song) {
                 }
                 const double legato = std::clamp(part.value("legato", 0.92), 0.05, 1.0);
                 const int transpose = std::clamp(WholeNumber(part, "transpose", 0), -48, 48);
+                // Vibrato (modulation) grows over notes of `after` beats or longer.
+                const Json vibrato = part.value("vibrato", Json::object());
+                const int vibratoDepth = Clamp7(WholeNumber(vibrato, "depth", 0));
+                const double after = std::clamp(vibrato.value("after", 1.0), 0.25, 64.0);
                 for (const LineNote& n : line) {
-                    if (n.key >= 0) {
-                        score.notes.push_back({start + n.beat, n.length * legato, channel,
-                                               std::clamp(n.key + transpose, 0, 127),
-                                               velocity(n.beat, 100)});
+                    if (n.key < 0) {
+                        continue;
+                    }
+                    add(n.beat, n.length * legato, n.key + transpose, velocity(n.beat, 100), false,
+                        n.glide);
+                    if (vibratoDepth > 0 && n.length >= after) {
+                        score.controls.push_back({start + n.beat, channel, 1, 0});
+                        score.controls.push_back(
+                            {start + n.beat + 0.35 * n.length, channel, 1, vibratoDepth / 2});
+                        score.controls.push_back(
+                            {start + n.beat + 0.6 * n.length, channel, 1, vibratoDepth});
+                        score.controls.push_back(
+                            {start + n.beat + n.length * legato, channel, 1, 0});
                     }
                 }
             } else if (play == "chords") {
                 const int low = ParsePitch(part.value("low", "C4"));
                 const bool bass = part.value("bass", false);
-                const Json& hits = Need(part, "hits", partAt);
+                const bool tie = part.value("tie", false);
+                const Json& hits = hitsOf();
+                if (!hits.is_array()) {
+                    throw ContentError(partAt + ": hits are a list");
+                }
                 for (size_t bar = 0; bar < chords.size(); ++bar) {
                     for (const Json& hit : hits) {
-                        if (!hit.is_array() || hit.size() < 3 || !hit[2].is_array()) {
+                        if (!hit.is_array() || hit.size() < 3 || !hit[2].is_array() ||
+                            !hit[0].is_number() || !hit[1].is_number()) {
                             throw ContentError(partAt +
                                                ": a hit is [beat, beats, [tones], velocity%]");
                         }
@@ -391,21 +509,27 @@ Score ComposeScore(const Json& song) {
                         }
                         const Chord& chord = ChordAt(chords, score.meter, beat);
                         for (const Json& tone : hit[2]) {
-                            if (std::abs(WholeNumber(tone)) > 32) {
+                            if (!tone.is_number() || std::abs(WholeNumber(tone)) > 32) {
                                 throw ContentError(partAt + ": chord tones are -32..32");
                             }
-                            score.notes.push_back(
-                                {start + beat, beats, channel,
-                                 std::clamp(ChordTone(chord, WholeNumber(tone), low, bass), 0, 127),
-                                 velocity(beat, scale)});
+                            add(beat, beats, ChordTone(chord, WholeNumber(tone), low, bass),
+                                velocity(beat, scale), tie, false);
                         }
                     }
                 }
             } else if (play == "drums") {
-                const Json& hits = Need(part, "hits", partAt);
+                const Json& hits = hitsOf();
+                if (!hits.is_object()) {
+                    throw ContentError(partAt + ": drum hits are {key: steps}");
+                }
                 for (const auto& [keyText, pattern] : hits.items()) {
-                    const int key = std::stoi(keyText);
-                    const std::string steps = pattern.get<std::string>();
+                    int key = 0;
+                    try {
+                        key = std::stoi(keyText);
+                    } catch (const std::exception&) {
+                        key = 0;
+                    }
+                    const std::string steps = pattern.is_string() ? pattern.get<std::string>() : "";
                     if (key < 27 || key > 87 || steps.empty()) {
                         throw ContentError(partAt + ": drum keys are 27..87 with a step pattern");
                     }
@@ -421,8 +545,7 @@ Score ComposeScore(const Json& song) {
                                                    ": steps are 'x' (loud), 'o' (soft), '.'");
                             }
                             const double beat = double(bar) * score.meter + double(s) * step;
-                            score.notes.push_back({start + beat, step, channel, key,
-                                                   velocity(beat, c == 'x' ? 100 : 60)});
+                            add(beat, step, key, velocity(beat, c == 'x' ? 100 : 60), false, false);
                         }
                     }
                 }
@@ -431,14 +554,25 @@ Score ComposeScore(const Json& song) {
             }
         }
         start += length;
-        if (score.notes.size() > kMaxNotes || start > kMaxBeats) {
+        if (score.notes.size() > kMaxNotes || score.controls.size() > kMaxNotes ||
+            start > kMaxBeats) {
             throw ContentError(where + " is longer than " + std::to_string(kMaxNotes) +
                                " notes or " + std::to_string(int(kMaxBeats)) + " beats");
         }
     }
     score.lengthBeats = start;
+    if (timingMs > 0) {
+        const double spreadBeats = timingMs / 1000.0 / score.SecondsPerBeat();
+        for (Score::Note& n : score.notes) {
+            const double moved = n.beat + rng.Real(-spreadBeats, spreadBeats);
+            n.beat = std::max(0.0, std::min(moved, score.lengthBeats - kEpsilon));
+        }
+    }
     std::stable_sort(score.notes.begin(), score.notes.end(),
                      [](const Score::Note& a, const Score::Note& b) { return a.beat < b.beat; });
+    std::stable_sort(
+        score.controls.begin(), score.controls.end(),
+        [](const Score::Control& a, const Score::Control& b) { return a.beat < b.beat; });
     return score;
 }
 
@@ -454,8 +588,14 @@ std::vector<MidiEvent> ScoreEvents(const Score& score) {
         events.push_back({0, uint8_t(0xB0 | ch), 10, uint8_t(c.pan)});
         events.push_back({0, uint8_t(0xB0 | ch), 91, uint8_t(c.reverb)});
         events.push_back({0, uint8_t(0xB0 | ch), 93, uint8_t(c.chorus)});
+        events.push_back({0, uint8_t(0xB0 | ch), 1, 0});
+        events.push_back({0, uint8_t(0xB0 | ch), 11, 127});
     }
     const size_t setup = events.size();
+    for (const Score::Control& c : score.controls) {
+        events.push_back({c.beat, uint8_t(0xB0 | score.MidiChannel(c.channel)),
+                          uint8_t(Clamp7(c.controller)), uint8_t(Clamp7(c.value))});
+    }
     for (const Score::Note& n : score.notes) {
         const uint8_t ch = uint8_t(score.MidiChannel(n.channel));
         events.push_back({n.beat, uint8_t(0x90 | ch), uint8_t(n.key), uint8_t(n.velocity)});

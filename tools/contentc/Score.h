@@ -26,12 +26,22 @@ struct Score {
         int channel = 0; // index into `channels`; the MIDI channel is MidiChannel()
         int key = 60;
         int velocity = 90;
+        bool glide = false; // slides from the channel's previous note (modules)
+    };
+    // A controller change: 1 modulation (vibrato), 11 expression (swells and
+    // the level of a section).
+    struct Control {
+        double beat = 0;
+        int channel = 0;
+        int controller = 0;
+        int value = 0;
     };
     double tempo = 90; // beats per minute
     int meter = 4;     // beats per bar
     double lengthBeats = 0;
     std::vector<Channel> channels;
     std::vector<Note> notes;
+    std::vector<Control> controls; // sorted by time
 
     double SecondsPerBeat() const { return 60.0 / tempo; }
     // The MIDI channel of channel `index`: drums on 9, the others in order around it.
@@ -46,8 +56,9 @@ struct MidiEvent {
     uint8_t data2 = 0;
 };
 
-// The channel set-up (program and controllers at beat 0) and every note on
-// and off of one pass, sorted by time; at equal times offs come before ons.
+// The channel set-up (program and controllers at beat 0), every controller
+// change and every note on and off of one pass, sorted by time; at equal
+// times offs come first, then controller changes, then ons.
 std::vector<MidiEvent> ScoreEvents(const Score& score);
 
 // A Standard MIDI File (format 1, 480 ticks a beat) of one pass of the score.

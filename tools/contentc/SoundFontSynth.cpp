@@ -59,10 +59,16 @@ SoundFontSynth::SoundFontSynth(const std::filesystem::path& soundFont) {
     fluid_settings_setint(mSettings, "synth.cpu-cores", 1);
     fluid_settings_setint(mSettings, "synth.reverb.active", 1);
     fluid_settings_setint(mSettings, "synth.chorus.active", 1);
-    fluid_settings_setnum(mSettings, "synth.reverb.room-size", 0.5);
-    fluid_settings_setnum(mSettings, "synth.reverb.damp", 0.4);
-    fluid_settings_setnum(mSettings, "synth.reverb.width", 0.8);
-    fluid_settings_setnum(mSettings, "synth.reverb.level", 0.7);
+    // A mid-sized warm room, wide; a slow, gentle chorus for the parts that
+    // ask for it (controller 93).
+    fluid_settings_setnum(mSettings, "synth.reverb.room-size", 0.62);
+    fluid_settings_setnum(mSettings, "synth.reverb.damp", 0.35);
+    fluid_settings_setnum(mSettings, "synth.reverb.width", 1.0);
+    fluid_settings_setnum(mSettings, "synth.reverb.level", 0.8);
+    fluid_settings_setint(mSettings, "synth.chorus.nr", 3);
+    fluid_settings_setnum(mSettings, "synth.chorus.level", 1.2);
+    fluid_settings_setnum(mSettings, "synth.chorus.speed", 0.3);
+    fluid_settings_setnum(mSettings, "synth.chorus.depth", 6.0);
     mSynth = new_fluid_synth(mSettings);
     if (mSynth == nullptr || fluid_synth_sfload(mSynth, soundFont.c_str(), 1) == FLUID_FAILED) {
         if (mSynth != nullptr) {
@@ -86,7 +92,8 @@ long SoundFontSynth::PassFrames(const Score& score) {
     return std::lround(score.lengthBeats * score.SecondsPerBeat() * kRate / kBlock) * kBlock;
 }
 
-std::vector<float> SoundFontSynth::Render(const Score& score, int passes, double tailSeconds) {
+std::vector<float> SoundFontSynth::Render(const Score& score, int passes, double tailSeconds,
+                                          long maxFrames) {
     const double samplesPerBeat = score.SecondsPerBeat() * kRate;
     const std::vector<MidiEvent> events = ScoreEvents(score);
     const long passFrames = PassFrames(score);
@@ -94,10 +101,7 @@ std::vector<float> SoundFontSynth::Render(const Score& score, int passes, double
     for (int p = 0; p < passes; ++p) {
         const long offset = p * passFrames;
         for (const MidiEvent& e : events) {
-            const bool note = (e.status & 0xE0) == 0x80;
-            if (note || p == 0) {
-                timed.push_back({offset + std::lround(e.beat * samplesPerBeat), e});
-            }
+            timed.push_back({offset + std::lround(e.beat * samplesPerBeat), e});
         }
     }
     std::stable_sort(timed.begin(), timed.end(), [](const Timed& a, const Timed& b) {
@@ -109,7 +113,10 @@ std::vector<float> SoundFontSynth::Render(const Score& score, int passes, double
     // Whole blocks, so that the next render starts on a block too.
     const long tail =
         (std::lround(std::max(0.0, tailSeconds) * kRate) + kBlock - 1) / kBlock * kBlock;
-    const long total = passes * passFrames + tail;
+    long total = passes * passFrames + tail;
+    if (maxFrames >= 0) {
+        total = std::min(total, maxFrames);
+    }
     std::vector<float> out(size_t(std::max(0L, total)) * 2, 0.0f);
     long done = 0;
     auto renderTo = [&](long until) {
@@ -122,6 +129,9 @@ std::vector<float> SoundFontSynth::Render(const Score& score, int passes, double
         }
     };
     for (const Timed& t : timed) {
+        if (t.sample >= total) {
+            break;
+        }
         renderTo(t.sample);
         Send(mSynth, t.event);
     }

@@ -24,7 +24,10 @@ public:
 
     // Renders `passes` passes of the score back to back plus `tailSeconds`,
     // as interleaved stereo samples; pass p starts at frame p * PassFrames().
-    std::vector<float> Render(const Score& score, int passes, double tailSeconds);
+    // Every pass sends the channel set-up again. With `maxFrames` set the
+    // render stops after that many frames.
+    std::vector<float> Render(const Score& score, int passes, double tailSeconds,
+                              long maxFrames = -1);
 
     // Frames of one pass: the score's length rounded to the synthesiser's
     // 64-frame blocks. Events take effect at block starts, so with whole

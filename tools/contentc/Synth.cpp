@@ -185,15 +185,40 @@ std::vector<float> RenderSound(const Json& sound, SoundFontSynth* synth) {
     if (peak <= 0) {
         throw ContentError("sound \"" + name + "\" is silent");
     }
-    // Cut what is below -60 dB of the peak at the end, fade the last 10 ms.
+    // Cut what is below -60 dB of the peak at the end, or at "cut" seconds,
+    // and fade the last 10 ms (the last 150 ms of a cut).
     size_t length = samples.size();
     while (length > 1 && std::abs(samples[length - 1]) < peak * 0.001f) {
         --length;
     }
+    size_t fade = kRate / 100;
+    if (sound.contains("cut")) {
+        const double cut = sound.value("cut", kMaxSeconds);
+        if (!(cut > 0.02)) {
+            throw ContentError("sound \"" + name + "\": \"cut\" is longer than 20 ms");
+        }
+        if (size_t(cut * kRate) < length) {
+            length = size_t(cut * kRate);
+            fade = size_t(0.15 * kRate);
+        }
+    }
     samples.resize(length);
-    const size_t fade = std::min<size_t>(length, kRate / 100);
+    fade = std::min(fade, length);
     for (size_t i = 0; i < fade; ++i) {
         samples[length - 1 - i] *= float(i) / float(fade);
+    }
+    // A few milliseconds of fade-in keep a sharp attack from ticking.
+    const size_t rise =
+        std::min(length, size_t(std::clamp(sound.value("fadeIn", 0.004), 0.0, 0.1) * kRate));
+    for (size_t i = 0; i < rise; ++i) {
+        samples[i] *= float(i) / float(rise);
+    }
+    peak = 0; // the fades may have lowered it
+    for (float s : samples) {
+        peak = std::max(peak, std::abs(s));
+    }
+    if (peak <= 0) {
+        throw ContentError("sound \"" + name + "\" is silent");
     }
     const float gain =
         float(std::pow(10.0, std::min(0.0, sound.value("peak", -1.0)) / 20.0)) / peak;

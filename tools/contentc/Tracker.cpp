@@ -39,8 +39,9 @@ std::vector<uint8_t> PackRows(const TrackerModule& module, size_t first, size_t 
             const TrackerModule::Cell cell = size_t(c) < module.rows[r].size()
                                                  ? module.rows[r][size_t(c)]
                                                  : TrackerModule::Cell{};
-            const int flags =
-                0x80 | (cell.note ? 1 : 0) | (cell.instrument ? 2 : 0) | (cell.volume ? 4 : 0);
+            const bool effect = cell.effect != 0 || cell.param != 0;
+            const int flags = 0x80 | (cell.note ? 1 : 0) | (cell.instrument ? 2 : 0) |
+                              (cell.volume ? 4 : 0) | (effect ? 8 | 16 : 0);
             Put8(out, flags);
             if (cell.note) {
                 Put8(out, cell.note);
@@ -50,6 +51,10 @@ std::vector<uint8_t> PackRows(const TrackerModule& module, size_t first, size_t 
             }
             if (cell.volume) {
                 Put8(out, cell.volume);
+            }
+            if (effect) {
+                Put8(out, cell.effect);
+                Put8(out, cell.param);
             }
         }
     }
@@ -187,7 +192,8 @@ std::vector<uint8_t> EncodeXm(const TrackerModule& module) {
 
 TrackerModule
 ArrangeModule(const Score& score, int rowsPerBeat,
-              const std::function<TrackerModule::Instrument(int channel, int key)>& instrumentFor) {
+              const std::function<TrackerModule::Instrument(int channel, int key)>& instrumentFor,
+              const std::vector<TrackerStyle>& styles) {
     TrackerModule module;
     module.rows.resize(size_t(std::lround(score.lengthBeats * rowsPerBeat)));
     module.rowsPerPattern = score.meter * rowsPerBeat * std::max(1, 16 / score.meter);
@@ -226,6 +232,8 @@ ArrangeModule(const Score& score, int rowsPerBeat,
     };
     std::vector<Track> tracks;
     module.channels = 0;
+    std::map<int, size_t> lastTrackOf; // score channel -> track of its last note
+    std::map<int, int> notesOf;        // score channel -> notes placed so far
     for (const Score::Note& n : score.notes) {
         const double row = n.beat * rowsPerBeat;
         const long start = std::lround(row);
@@ -233,10 +241,16 @@ ArrangeModule(const Score& score, int rowsPerBeat,
             throw ContentError("a note at beat " + std::to_string(n.beat) +
                                " falls between the module's rows");
         }
-        const bool drums = score.channels[size_t(n.channel)].drums;
+        const Score::Channel& from = score.channels[size_t(n.channel)];
+        const bool drums = from.drums;
+        const TrackerStyle style =
+            size_t(n.channel) < styles.size() ? styles[size_t(n.channel)] : TrackerStyle{};
         const long end = std::max(start + 1, std::lround((n.beat + n.length) * rowsPerBeat));
-        size_t t = 0;
-        for (; t < tracks.size(); ++t) {
+        // A slide goes on the track of the note it slides from.
+        const auto last = lastTrackOf.find(n.channel);
+        const bool glide = n.glide && !drums && last != lastTrackOf.end();
+        size_t t = glide ? last->second : 0;
+        for (; !glide && t < tracks.size(); ++t) {
             if (tracks[t].channel == n.channel &&
                 (drums ? tracks[t].drumKey == n.key : tracks[t].freeFrom <= start)) {
                 break;
@@ -252,13 +266,54 @@ ArrangeModule(const Score& score, int rowsPerBeat,
             }
         }
         tracks[t].freeFrom = end;
+        lastTrackOf[n.channel] = t;
+        const int count = notesOf[n.channel]++;
         if (size_t(start) >= module.rows.size()) {
             continue;
         }
+        const uint8_t note = uint8_t(std::clamp(n.key - 11, 1, 96));
+        const uint8_t instrument = uint8_t(instrumentOf.at({n.channel, drums ? n.key : -1}) + 1);
+        const int volume = int(std::lround(n.velocity * 64.0 / 127.0));
         TrackerModule::Cell& cell = module.rows[size_t(start)][t];
-        cell.note = uint8_t(std::clamp(n.key - 11, 1, 96));
-        cell.instrument = uint8_t(instrumentOf.at({n.channel, drums ? n.key : -1}) + 1);
-        cell.volume = uint8_t(0x10 + std::lround(n.velocity * 64.0 / 127.0));
+        cell = {note, instrument, uint8_t(0x10 + volume), 0, 0};
+        if (glide) {
+            // The note slid from sounds on: take back its key-off.
+            for (long r = start - 1; r >= 0; --r) {
+                TrackerModule::Cell& before = module.rows[size_t(r)][t];
+                if (before.note == kKeyOff) {
+                    before.note = 0;
+                } else if (before.note != 0) {
+                    break;
+                }
+            }
+            cell.effect = 3;
+            cell.param = uint8_t(std::clamp(style.slide, 1, 255));
+        } else if (style.autopan > 0) {
+            const int side = count % 2 == 0 ? -1 : 1;
+            cell.effect = 8;
+            cell.param = uint8_t(std::clamp((from.pan + side * style.autopan) * 2, 0, 255));
+        }
+        const long lastRow = std::min<long>(end, long(module.rows.size()));
+        // Held notes of instruments that die away are struck again.
+        const long roll = std::lround(style.roll * rowsPerBeat);
+        if (!drums && roll > 0 && end - start > roll) {
+            for (long r = start + roll, k = 0; r < lastRow; r += roll, ++k) {
+                TrackerModule::Cell& again = module.rows[size_t(r)][t];
+                if (again.note == 0) {
+                    again.note = note;
+                    again.instrument = instrument;
+                    again.volume = uint8_t(0x10 + volume * (k % 2 == 0 ? 70 : 85) / 100);
+                }
+            }
+        }
+        const long after = start + std::max(1L, std::lround(style.vibratoAfter * rowsPerBeat));
+        for (long r = after; style.vibrato > 0 && !drums && r < lastRow; ++r) {
+            TrackerModule::Cell& held = module.rows[size_t(r)][t];
+            if (held.effect == 0 && held.param == 0) {
+                held.effect = 4;
+                held.param = uint8_t(style.vibrato);
+            }
+        }
         if (!drums && size_t(end) < module.rows.size() && module.rows[size_t(end)][t].note == 0) {
             module.rows[size_t(end)][t].note = kKeyOff;
         }
@@ -319,7 +374,23 @@ std::vector<uint8_t> BuildModule(const Json& source, const Score& score, SoundFo
         }
         return ins;
     };
-    TrackerModule module = ArrangeModule(score, rowsPerBeat, instrumentFor);
+    std::vector<TrackerStyle> styles;
+    const Json parts = source.value("parts", Json::object());
+    for (const Score::Channel& c : score.channels) {
+        const Json part = parts.value(c.part, Json::object());
+        TrackerStyle style;
+        const Json vibrato = part.value("vibrato", Json::object());
+        if (vibrato.is_object() && vibrato.value("depth", 0) > 0) {
+            // Speed 5 of 15, the depth in sixteenths of the controller's range.
+            style.vibrato = 0x50 | std::clamp(vibrato.value("depth", 0) / 8, 1, 15);
+            style.vibratoAfter = std::clamp(vibrato.value("after", 1.0), 0.25, 64.0);
+        }
+        style.slide = std::clamp(part.value("glide", 0x18), 1, 255);
+        style.autopan = int(std::lround(std::clamp(part.value("autopan", 0.0), 0.0, 1.0) * 63));
+        style.roll = std::clamp(part.value("roll", 0.0), 0.0, 64.0);
+        styles.push_back(style);
+    }
+    TrackerModule module = ArrangeModule(score, rowsPerBeat, instrumentFor, styles);
     module.name = name;
     module.bpm = int(std::lround(score.tempo * rowsPerBeat / 4.0));
     module.speed = 6;
