@@ -8,6 +8,7 @@
 #include "scene/Property.h"
 #include "scene/SceneArchive.h"
 #include "scene/sObjSprite.h"
+#include "screens/ScreenHelpers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -155,9 +156,7 @@ void CGameBonus::OnWinDelayDone() {
     // The last level goes straight to the win screen, past the map that keeps
     // the other levels' times, so its time is kept here.
     RecordBestTime(CurrentArticle(), CurrentEpisode(), GameClock);
-    if (theGame) {
-        theGame->ChangeScreen(SCREEN_WIN, SCREEN_LEVEL, 0);
-    }
+    RequestScreen(SCREEN_WIN, SCREEN_LEVEL, 0);
 }
 
 void CGameBonus::TickPlay() {

@@ -146,7 +146,6 @@ CMapMenu::CMapMenu(const std::string& sceneName, bool afterWinValue)
 }
 
 CMapMenu::~CMapMenu() {
-    TheParticleSystem().Clear();
     if (MessageBanner::Instance().image == titleImage.get()) {
         MessageBanner::Instance().Stop();
         MessageBanner::Instance().image = nullptr;

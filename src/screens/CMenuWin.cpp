@@ -6,11 +6,14 @@
 
 namespace Tovo {
 
-CMenuWin::CMenuWin(const std::string& sceneName) : CBaseMenu(sceneName) {}
-
-CMenuWin::~CMenuWin() {
-    TheParticleSystem().Clear();
+CMenuWin::CMenuWin(const std::string& sceneName) : CBaseMenu(sceneName) {
+    // The last level may lead here straight away, its song still playing.
+    if (theGame != nullptr) {
+        theGame->PlayMenuMusic();
+    }
 }
+
+CMenuWin::~CMenuWin() = default;
 
 void CMenuWin::Tick() {
     CBaseMenu::Tick();
