@@ -215,8 +215,7 @@ void GameApp::LoadingTask() {
         bonusSongLoaded = musicPlayer->LoadSong(kBonusSong, "data/sound/bonus.xm");
     }
     ShowLoadingProgress(1.0f);
-    if (musicPlayer)
-        musicPlayer->FadeInSong(0, 0, 0.02, false);
+    PlayMenuMusic();
 }
 
 void GameApp::ShowLoadingProgress(float value) {
@@ -263,18 +262,24 @@ int GameApp::LevelSong() const {
     return bonusLevel && bonusSongLoaded ? kBonusSong : LocationTrack();
 }
 
-void GameApp::PlayLocationMusic() {
+void GameApp::StartSong(int song, double fadeInStep) {
     if (!musicPlayer)
         return;
+    if (playingSong >= 0 && playingSong != song)
+        musicPlayer->FadeOutSong(playingSong, true, 0.1);
+    musicPlayer->FadeInSong(song, 0, fadeInStep, false);
+    playingSong = song;
+}
+
+void GameApp::PlayLocationMusic() {
     levelSong = LevelSong();
-    musicPlayer->FadeInSong(levelSong, 0, 0.005, false);
+    StartSong(levelSong, 0.005);
 }
 
 void GameApp::PlayMenuMusic() {
-    if (!musicPlayer)
-        return;
-    musicPlayer->FadeOutSong(levelSong >= 0 ? levelSong : LocationTrack(), true, 0.1);
-    musicPlayer->FadeInSong(0, 0, 0.02, false);
+    // The menus share the menu song: one already playing goes on.
+    if (playingSong != kMenuSong)
+        StartSong(kMenuSong, 0.02);
 }
 
 void GameApp::OnFocusGained() {
@@ -305,10 +310,12 @@ void GameApp::ShowScreen(int type, int removeType, int param) {
     if (removeType >= 0 && removeType < kScreenSlots && screens[removeType]) {
         // The screen may be the one whose handler asked for this change (a
         // change without the fade runs at once): it is deleted after the
-        // update, when no handler of it runs any more.
+        // update, when no handler of it runs any more. Its effects go now,
+        // before the new screen starts its own.
         widgetManager->Detach(screens[removeType]);
         DeleteWidgetLater(screens[removeType]);
         screens[removeType] = nullptr;
+        TheParticleSystem().Clear();
     }
     if (type == SCREEN_QUIT) {
         RequestQuit();
@@ -395,8 +402,11 @@ Widget* GameApp::CreateLevel() {
     if (!level)
         return nullptr;
     level->BeginLevel();
-    if (musicPlayer)
-        musicPlayer->FadeOutSong(0, true, 0.1);
+    // The menu song fades out; the level starts its own when it begins.
+    if (musicPlayer && playingSong == kMenuSong) {
+        musicPlayer->FadeOutSong(kMenuSong, true, 0.1);
+        playingSong = -1;
+    }
     return level;
 }
 

@@ -52,6 +52,8 @@ public:
     // and brings the fade to the front. Type 11 requests the quit.
     void ShowScreen(int type, int removeType, int param);
 
+    // The running level's song, or the menu song (which goes on when it
+    // already plays); the song played before fades out, so only one plays.
     void PlayLocationMusic();
     void PlayMenuMusic();
 
@@ -79,6 +81,9 @@ public:
     bool bonusSongLoaded = false;
     // The song the running level started, -1 before any.
     int levelSong = -1;
+    // The song last started and not faded out since, -1 for none.
+    int playingSong = -1;
+    static constexpr int kMenuSong = 0;
     static constexpr int kBonusSong = 4;
 
     CFade* fade = nullptr;
@@ -88,6 +93,9 @@ public:
     std::array<Matrix4, 3> screenMatrices{};
 
 protected:
+    // Fades `song` in from its start, fading out the song played before
+    // when it is another one.
+    void StartSong(int song, double fadeInStep);
     // Creates the screen widget of a type (null for an unknown type or a
     // missing level); the level may fall back to the main menu, which is then
     // reported through `typeOut`.

@@ -22,6 +22,9 @@ struct AudioOutput {
 
 std::mutex gOutputLock;
 std::weak_ptr<AudioOutput> gOutput;
+// No device could be opened: the run plays without sound, and the sound
+// manager and the music player do not each look for one (and say so) again.
+bool gNoDevice = false;
 
 bool Headless() {
     const char* value = std::getenv("TOVO_HEADLESS");
@@ -33,10 +36,11 @@ std::shared_ptr<AudioOutput> SharedOutput() {
     if (auto output = gOutput.lock())
         return output;
     auto output = std::make_shared<AudioOutput>();
-    if (!Headless()) {
+    if (!Headless() && !gNoDevice) {
         Mixer* mixer = &output->mixer;
         output->device = AudioDevice::Open(
             Mixer::kRate, [mixer](float* out, int frames) { mixer->Render(out, frames); });
+        gNoDevice = output->device == nullptr;
     }
     gOutput = output;
     return output;

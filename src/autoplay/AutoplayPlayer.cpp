@@ -150,9 +150,14 @@ void AutoplayPlayer::AfterUpdate() {
     if (CGameBonus* bonus = view.Bonus()) {
         solver_.Observe(bonus->Board());
     }
+    // A level or map made later may reuse the address of one deleted now:
+    // the session would take it for the one it already acted on, and go on
+    // differently depending on where the memory happened to be given.
     if (view.screen != ScreenView::Screen::Level && view.screen != ScreenView::Screen::Bonus) {
-        // A level made later may reuse the address of one deleted now.
         levelWidget_ = nullptr;
+    }
+    if (view.screen != ScreenView::Screen::Map) {
+        mapWidget_ = nullptr;
     }
     WatchProgress(view);
     if (failed_) {

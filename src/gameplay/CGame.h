@@ -62,8 +62,8 @@ public:
     void UpdateCountText();
     bool TryFindAt(float x, float y);
     void OnObjectFound(size_t index);
-    // A flight arrived: removes the first entry of that scene name.
-    void RemoveFoundObject(const std::string& objectName);
+    // A flight arrived: removes the entry of the object that flew.
+    void RemoveFoundObject(const sObj* object);
     // List cheat: puts the names of the next findable objects of the level on
     // the six lines, starting at `cursor`; returns the index after the last.
     int ShowNamesFrom(int cursor);

@@ -9,6 +9,7 @@
 #include "scene/SceneArchive.h"
 #include "scene/sObjProgress.h"
 #include "scene/sObjSprite.h"
+#include "screens/ScreenHelpers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -162,9 +163,7 @@ void CGameBonus::OnWinDelayDone() {
     // The last level goes straight to the win screen, past the map that keeps
     // the other levels' times, so its time is kept here.
     RecordBestTime(CurrentArticle(), CurrentEpisode(), GameClock);
-    if (theGame) {
-        theGame->ChangeScreen(SCREEN_WIN, SCREEN_LEVEL, 0);
-    }
+    RequestScreen(SCREEN_WIN, SCREEN_LEVEL, 0);
 }
 
 void CGameBonus::TickPlay() {

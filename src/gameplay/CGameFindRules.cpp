@@ -242,10 +242,9 @@ void CGame::OnObjectFound(size_t index) {
     }
 }
 
-void CGame::RemoveFoundObject(const std::string& objectName) {
-    const auto it =
-        std::find_if(objectsToFind.begin(), objectsToFind.end(),
-                     [&](const sObjGameSprite* entry) { return entry->name == objectName; });
+void CGame::RemoveFoundObject(const sObj* object) {
+    const auto it = std::find_if(objectsToFind.begin(), objectsToFind.end(),
+                                 [&](const sObjGameSprite* entry) { return entry == object; });
     if (it != objectsToFind.end()) {
         RemoveEntryAt(size_t(it - objectsToFind.begin()));
     }

@@ -110,10 +110,13 @@ void FoundFlight::Fly() {
         alpha = int32_t(255.0f * pulse.remaining / pulse.duration);
     }
     if (arrived >= 1.0f) {
+        // The entry of the object that flew goes, not the first of its name:
+        // two objects of a level may share one.
+        const sObj* found = source;
         state = Free;
         source = nullptr;
         if (CurrentGame != nullptr) {
-            CurrentGame->RemoveFoundObject(name);
+            CurrentGame->RemoveFoundObject(found);
         }
     }
 }

@@ -15,7 +15,8 @@
 #include "scene/sObjProgress.h"
 #include "screens/CDialogGame.h"
 #include "screens/CDialogGameMenu.h"
-#include "screens/CDialogTutor.h"
+#include "screens/LevelDialog.h"
+#include "screens/ScreenHelpers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,14 +35,8 @@ std::string& TypedBuffer() {
 } // namespace
 
 void LevelScreen::DetachDialog(Dialog* dialog) {
-    if (auto* goal = dynamic_cast<CDialogGame*>(dialog); goal != nullptr && goal->level == this) {
-        goal->level = nullptr;
-    } else if (auto* menu = dynamic_cast<CDialogGameMenu*>(dialog);
-               menu != nullptr && menu->level == this) {
-        menu->level = nullptr;
-    } else if (auto* tutor = dynamic_cast<CDialogTutor*>(dialog);
-               tutor != nullptr && tutor->level == this) {
-        tutor->level = nullptr;
+    if (auto* levelDialog = dynamic_cast<LevelDialog*>(dialog)) {
+        levelDialog->ForgetLevel(this);
     }
 }
 
@@ -102,7 +97,6 @@ LevelScreen::~LevelScreen() {
         banner.Stop();
         banner.image = nullptr;
     }
-    KillParticles();
     FreeScene(panel);
     // Dialogs outliving the screen (a pause menu still fading out while the
     // screen change removes the level) must not call back into it.
@@ -303,9 +297,7 @@ void LevelScreen::OnHintReady() {
 
 void LevelScreen::OnWinDelayDone() {
     dialogState = DialogOpen;
-    if (theGame != nullptr) {
-        theGame->ChangeScreen(SCREEN_MAP, SCREEN_LEVEL, 1);
-    }
+    RequestScreen(SCREEN_MAP, SCREEN_LEVEL, 1);
 }
 
 void LevelScreen::OnLoseDelayDone() {
@@ -361,7 +353,7 @@ void LevelScreen::OpenDefeatMenu() {
 
 void LevelScreen::OnClick(std::string name) {
     if (name == "btnMenu") {
-        PlaySound(SOUND_BTN_CLK);
+        PlayClickSound();
         OpenGameMenu();
     } else if (name == "btnHint") {
         UseHint();
@@ -492,10 +484,6 @@ void LevelScreen::SpawnEffect(std::string_view name, float x, float y) {
 
 void LevelScreen::TickParticles() {
     TheParticleSystem().Tick();
-}
-
-void LevelScreen::KillParticles() {
-    TheParticleSystem().KillAll();
 }
 
 void LevelScreen::RequestPauseOverlay() {

@@ -2,6 +2,7 @@
 
 #include "gameplay/Countdown.h"
 #include "scene/CBaseMenu.h"
+#include "screens/DialogIds.h"
 
 #include <cstdint>
 #include <memory>
@@ -63,18 +64,18 @@ void ClearTypedWords();
 //   PaintBanner, PaintParticles and RequestPauseOverlay. PaintOverlay (shade
 //   and "PAUSE") is shared.
 //
-// Dialogs (CDialogGame, CDialogTutor, CDialogGameMenu) take a LevelScreen*
-// and set `dialogState` through SetDialogState.
+// The level's dialogs (goal, tutorial hint, level menu) derive from
+// LevelDialog, which sets `dialogState` through SetDialogState.
 class LevelScreen : public CBaseMenu {
 public:
     // 0: the goal dialog has not been shown yet; 1: a dialog is open; 2: running.
     enum DialogState : uint8_t { DialogPending = 0, DialogOpen = 1, DialogClosed = 2 };
 
     // Registry ids of the level dialogs and of the options dialog.
-    static constexpr int kGoalDialogId = 107;
-    static constexpr int kGameMenuDialogId = 108;
-    static constexpr int kOptionsDialogId = 103;
-    static constexpr int kTutorialDialogId = 111;
+    static constexpr int kGoalDialogId = DialogId::Goal;
+    static constexpr int kGameMenuDialogId = DialogId::GameMenu;
+    static constexpr int kOptionsDialogId = DialogId::Options;
+    static constexpr int kTutorialDialogId = DialogId::Tutorial;
 
     static constexpr int kBannerWidth = 800;
     static constexpr int kBannerHeight = 130;
@@ -124,10 +125,9 @@ public:
 
     // Particle effects by name ("platefly", "recolor", ...); effects that are
     // not loaded are not spawned. TickParticles advances the shared particle
-    // system, KillParticles removes every live particle.
+    // system; the application clears it when it takes the level off.
     static void SpawnEffect(std::string_view name, float x, float y);
     static void TickParticles();
-    static void KillParticles();
 
     // ---- State shared with the derived levels -------------------------------
     Scene panel;

@@ -9,10 +9,7 @@ namespace Tovo {
 
 CDialogGame::CDialogGame(const std::string& sceneName, int dialogId, Widget* opener,
                          LevelScreen* openingLevel, const std::string& goalText)
-    : CBaseDialog(sceneName, dialogId, opener), level(openingLevel) {
-    if (level != nullptr) {
-        level->SetDialogState(LevelScreen::DialogOpen);
-    }
+    : LevelDialog(sceneName, dialogId, opener, openingLevel) {
     if (auto* text = dynamic_cast<sObjText*>(Find("txtDlg"))) {
         text->text = goalText;
     }
@@ -37,13 +34,10 @@ const char* CDialogGame::TutorialScene(int article, int episode) {
 }
 
 void CDialogGame::OnFadeOutDone(std::string) {
-    // Close destroys this dialog: keep what the tutorial needs.
-    LevelScreen* openingLevel = level;
+    // Closing destroys this dialog: keep what the tutorial needs.
+    LevelScreen* openingLevel = Level();
     const bool tutorial = offerTutorial;
-    if (openingLevel != nullptr) {
-        openingLevel->SetDialogState(LevelScreen::DialogClosed);
-    }
-    Close();
+    CloseAndResumeLevel();
     if (!tutorial) {
         return;
     }

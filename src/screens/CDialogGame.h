@@ -1,18 +1,14 @@
 #pragma once
 
-#include "scene/CBaseDialog.h"
+#include "screens/LevelDialog.h"
 
 namespace Tovo {
-
-class LevelScreen;
 
 // The level's goal ("dlgGame"): shows the goal text and pauses the level while
 // open. At the start of one of the first four levels of the first location it
 // hands over to the matching tutorial dialog when it closes.
-class CDialogGame : public CBaseDialog {
+class CDialogGame : public LevelDialog {
 public:
-    // `level` is the level screen (hidden-object or bonus) that opens the
-    // dialog; its dialog state is 1 while the dialog is open.
     CDialogGame(const std::string& sceneName, int dialogId, Widget* opener, LevelScreen* level,
                 const std::string& goalText);
 
@@ -21,7 +17,6 @@ public:
     // The tutorial scene for a location and level, or null when none is shown.
     static const char* TutorialScene(int article, int episode);
 
-    LevelScreen* level = nullptr;
     // Set by the level at its start, never when the player asks for the goal.
     bool offerTutorial = false;
 };

@@ -4,6 +4,8 @@
 #include "app/ResourceIds.h"
 #include "gameplay/LevelScreen.h"
 #include "screens/CDialogOptions.h"
+#include "screens/DialogIds.h"
+#include "screens/ScreenHelpers.h"
 
 namespace Tovo {
 
@@ -21,11 +23,7 @@ constexpr char kSettings[] = "\xEA\xED\xCD\xE0\xF1\xF2\xF0";
 
 CDialogGameMenu::CDialogGameMenu(const std::string& sceneName, int dialogId, Widget* opener,
                                  LevelScreen* openingLevel)
-    : CBaseDialog(sceneName, dialogId, opener), level(openingLevel) {
-    if (level != nullptr) {
-        level->SetDialogState(LevelScreen::DialogOpen);
-    }
-}
+    : LevelDialog(sceneName, dialogId, opener, openingLevel) {}
 
 void CDialogGameMenu::OnClick(std::string name) {
     // Only the first click of the dialog acts; later ones are ignored by the
@@ -34,29 +32,22 @@ void CDialogGameMenu::OnClick(std::string name) {
         return;
     }
     if (name == kLeave) {
+        RequestScreen(SCREEN_MAIN_MENU, SCREEN_LEVEL, 0);
         if (theGame != nullptr) {
-            theGame->ChangeScreen(SCREEN_MAIN_MENU, SCREEN_LEVEL, 0);
             theGame->PlayMenuMusic();
         }
     } else if (name == kReplay) {
-        if (theGame != nullptr) {
-            theGame->ChangeScreen(SCREEN_LEVEL, SCREEN_LEVEL, 0);
-        }
+        RequestScreen(SCREEN_LEVEL, SCREEN_LEVEL, 0);
     } else if (name == kSettings) {
-        if (gAppBase != nullptr) {
-            gAppBase->PlaySoundEffect(SOUND_BTN_CLK);
-        }
-        (new CDialogOptions("dlgOptions", LevelScreen::kOptionsDialogId, this))->Show();
+        PlayClickSound();
+        (new CDialogOptions("dlgOptions", DialogId::Options, this))->Show();
         return;
     }
     CBaseDialog::OnClick(name);
 }
 
 void CDialogGameMenu::OnFadeOutDone(std::string) {
-    if (level != nullptr) {
-        level->SetDialogState(LevelScreen::DialogClosed);
-    }
-    Close();
+    CloseAndResumeLevel();
 }
 
 } // namespace Tovo

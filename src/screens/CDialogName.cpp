@@ -6,6 +6,7 @@
 #include "screens/CDialogDublicate.h"
 #include "screens/CDialogPlayer.h"
 #include "screens/CMainMenu.h"
+#include "screens/DialogIds.h"
 
 namespace Tovo {
 
@@ -37,7 +38,7 @@ void CDialogName::OnClick(std::string name) {
     if (AddPlayer(text)) {
         CBaseDialog::OnClick(name);
     } else {
-        (new CDialogDublicate("dlgDublicate", 106, this))->Show();
+        (new CDialogDublicate("dlgDublicate", DialogId::Duplicate, this))->Show();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "screens/CDialogDelete.h"
 #include "screens/CDialogName.h"
 #include "screens/CMainMenu.h"
+#include "screens/DialogIds.h"
 
 namespace Tovo {
 
@@ -37,10 +38,10 @@ void CDialogPlayer::OnSelect(std::string name, std::string text) {
 void CDialogPlayer::OnClick(std::string name) {
     const bool anyPlayer = Players().Count() > 0;
     if (name == "btnCreate") {
-        (new CDialogName("dlgName", 104, this))->Show();
+        (new CDialogName("dlgName", DialogId::Name, this))->Show();
     } else if (name == "btnDelete") {
         if (anyPlayer && CurrentPlayer() != nullptr) {
-            (new CDialogDelete("dlgDelete", 105, this))->Show();
+            (new CDialogDelete("dlgDelete", DialogId::Delete, this))->Show();
         }
     } else if (name == "btnUp") {
         if (playerList != nullptr) {

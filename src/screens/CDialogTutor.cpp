@@ -6,17 +6,10 @@ namespace Tovo {
 
 CDialogTutor::CDialogTutor(const std::string& sceneName, int dialogId, Widget* opener,
                            LevelScreen* openingLevel)
-    : CBaseDialog(sceneName, dialogId, opener), level(openingLevel) {
-    if (level != nullptr) {
-        level->SetDialogState(LevelScreen::DialogOpen);
-    }
-}
+    : LevelDialog(sceneName, dialogId, opener, openingLevel) {}
 
 void CDialogTutor::OnFadeOutDone(std::string) {
-    if (level != nullptr) {
-        level->SetDialogState(LevelScreen::DialogClosed);
-    }
-    Close();
+    CloseAndResumeLevel();
 }
 
 } // namespace Tovo

@@ -1,20 +1,16 @@
 #pragma once
 
-#include "scene/CBaseDialog.h"
+#include "screens/LevelDialog.h"
 
 namespace Tovo {
 
-class LevelScreen;
-
 // A tutorial hint shown after the goal of one of the first levels; the level
 // stays paused until it closes.
-class CDialogTutor : public CBaseDialog {
+class CDialogTutor : public LevelDialog {
 public:
     CDialogTutor(const std::string& sceneName, int dialogId, Widget* opener, LevelScreen* level);
 
     void OnFadeOutDone(std::string name) override;
-
-    LevelScreen* level = nullptr;
 };
 
 } // namespace Tovo

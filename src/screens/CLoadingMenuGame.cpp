@@ -7,6 +7,7 @@
 #include "scene/SceneArchive.h"
 #include "scene/sObjProgress.h"
 #include "scene/sObjSprite.h"
+#include "screens/ScreenHelpers.h"
 
 namespace Tovo {
 
@@ -134,11 +135,9 @@ void CLoadingMenuGame::Tick() {
 }
 
 void CLoadingMenuGame::OnClick(std::string name) {
-    if (gAppBase != nullptr) {
-        gAppBase->PlaySoundEffect(SOUND_BTN_CLK);
-    }
-    if (name == "btnClickHere" && splashesDone && theGame != nullptr) {
-        theGame->ChangeScreen(SCREEN_MAIN_MENU, SCREEN_LOADING, 0);
+    PlayClickSound();
+    if (name == "btnClickHere" && splashesDone) {
+        RequestScreen(SCREEN_MAIN_MENU, SCREEN_LOADING, 0);
     }
 }
 

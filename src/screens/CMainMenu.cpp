@@ -10,6 +10,7 @@
 #include "screens/CDialogName.h"
 #include "screens/CDialogOptions.h"
 #include "screens/CDialogPlayer.h"
+#include "screens/DialogIds.h"
 #include "screens/ScreenHelpers.h"
 
 namespace Tovo {
@@ -18,9 +19,7 @@ CMainMenu::CMainMenu(const std::string& sceneName) : CBaseMenu(sceneName) {
     UpdateWelcome();
 }
 
-CMainMenu::~CMainMenu() {
-    TheParticleSystem().Clear();
-}
+CMainMenu::~CMainMenu() = default;
 
 void CMainMenu::OnAttached(WidgetManager* m) {
     CBaseMenu::OnAttached(m);
@@ -54,12 +53,12 @@ void CMainMenu::UpdateWelcome() {
 }
 
 void CMainMenu::OpenPlayerDialog() {
-    (new CDialogPlayer("dlgPlayer", 101, nullptr))->Show();
+    (new CDialogPlayer("dlgPlayer", DialogId::Player, nullptr))->Show();
     dialogOpen = true;
 }
 
 void CMainMenu::OpenNameDialog() {
-    (new CDialogName("dlgName", 104, nullptr))->Show();
+    (new CDialogName("dlgName", DialogId::Name, nullptr))->Show();
     dialogOpen = true;
 }
 
@@ -94,13 +93,13 @@ void CMainMenu::OnClick(std::string name) {
         }
         RequestScreen(SCREEN_MAP, SCREEN_MAIN_MENU, 0);
     } else if (name == "btnOptions") {
-        (new CDialogOptions("dlgOptions", 103, nullptr))->Show();
+        (new CDialogOptions("dlgOptions", DialogId::Options, nullptr))->Show();
     } else if (name == "btnExit") {
-        (new CDialogExit("dlgExit", 100, nullptr))->Show();
+        (new CDialogExit("dlgExit", DialogId::Exit, nullptr))->Show();
     } else if (name == "btnWelcome") {
         OpenPlayerDialog();
     } else if (name == "btnCredits") {
-        (new CBaseDialog("dlgCredits", 109, nullptr))->Show();
+        (new CBaseDialog("dlgCredits", DialogId::Credits, nullptr))->Show();
     } else if (name == "btnVellora") {
         if (gAppBase != nullptr) {
             gAppBase->OpenLink("website.url", false);

@@ -166,7 +166,6 @@ void CMapMenu::StartAtRest() {
 }
 
 CMapMenu::~CMapMenu() {
-    TheParticleSystem().Clear();
     if (MessageBanner::Instance().image == titleImage.get()) {
         MessageBanner::Instance().Stop();
         MessageBanner::Instance().image = nullptr;

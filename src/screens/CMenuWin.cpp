@@ -11,11 +11,13 @@ CMenuWin::CMenuWin(const std::string& sceneName) : CBaseMenu(sceneName) {
     // The ending's picture; the scene's own picture stands in while the data
     // has none.
     ShowPicture(dynamic_cast<sObjSprite*>(Find("sprWin")), "story_win");
+    // The last level may lead here straight away, its song still playing.
+    if (theGame != nullptr) {
+        theGame->PlayMenuMusic();
+    }
 }
 
-CMenuWin::~CMenuWin() {
-    TheParticleSystem().Clear();
-}
+CMenuWin::~CMenuWin() = default;
 
 void CMenuWin::Tick() {
     CBaseMenu::Tick();

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace Tovo {
 namespace {
@@ -52,6 +55,47 @@ TEST(AudioSystem, HeadlessSoundIsSilentButSucceeds) {
     music->FadeInSong(0, 0, 0.02, false);
     music->UpdateSongs();
     music->StopAllSongs();
+}
+
+// What a call writes to the standard error stream, the sound library's own
+// printing included.
+template <class Call> std::string StandardErrorOf(Call call) {
+    std::fflush(stderr);
+    FILE* capture = std::tmpfile();
+    const int saved = dup(2);
+    dup2(fileno(capture), 2);
+    call();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string text;
+    std::rewind(capture);
+    for (int c = std::fgetc(capture); c != EOF; c = std::fgetc(capture)) {
+        text += char(c);
+    }
+    std::fclose(capture);
+    return text;
+}
+
+// The sound library names each device it tried in lines of its own; the
+// player gets one line for the whole start-up, and the game plays on.
+TEST(AudioSystem, WithoutADeviceOneLineSaysSoAndTheSoundLibraryKeepsQuiet) {
+    ScopedEnv headless("TOVO_HEADLESS", "0");
+    ScopedEnv driver("SDL_AUDIODRIVER", "alsa");
+    // A card that exists nowhere, so the opening fails on any machine.
+    ScopedEnv card("ALSA_CARD", "tovo-no-such-card");
+    int window = 0;
+    std::unique_ptr<SoundManager> sound;
+    std::unique_ptr<MusicInterface> music;
+    const std::string printed = StandardErrorOf([&] {
+        sound = CreateSoundManager(&window, SoundManagerOptions{});
+        music = CreateMusicPlayer(&window);
+    });
+    EXPECT_EQ(printed, "no audio device: playing without sound\n");
+    EXPECT_FALSE(AudioOutputOpen());
+    ASSERT_NE(sound, nullptr);
+    ASSERT_NE(music, nullptr);
+    EXPECT_FALSE(sound->IsReady());
 }
 
 TEST(AudioSystem, DeviceOutputPlaysSoundsToTheirEnd) {

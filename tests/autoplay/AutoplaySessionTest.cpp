@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(TOVO_EXECUTABLE) && defined(TOVO_DEMO_DIR)
@@ -31,10 +32,14 @@ protected:
         std::random_device rd;
         root = fs::temp_directory_path() / ("tovo-autoplay-" + std::to_string(rd()));
         data = root / "demo";
-        fs::create_directories(root / "home");
-        fs::copy(TOVO_DEMO_DIR, data, fs::copy_options::recursive);
+        Prepare(root);
+    }
+    // A fresh copy of the demo data in `base`/demo and a home in `base`/home.
+    static void Prepare(const fs::path& base) {
+        fs::create_directories(base / "home");
+        fs::copy(TOVO_DEMO_DIR, base / "demo", fs::copy_options::recursive);
         for (const char* name : {"profile.dat", "data.dat"}) {
-            fs::remove(data / name);
+            fs::remove(base / "demo" / name);
         }
     }
     void TearDown() override {
@@ -44,9 +49,12 @@ protected:
         }
     }
 
-    RunResult Run(const std::string& environment) {
-        const fs::path log = root / "output.txt";
-        const std::string home = (root / "home").string();
+    RunResult Run(const std::string& environment) { return RunIn(root, environment); }
+    // A session on the data and home prepared in `base`.
+    static RunResult RunIn(const fs::path& base, const std::string& environment) {
+        const fs::path log = base / "output.txt";
+        const fs::path data = base / "demo";
+        const std::string home = (base / "home").string();
         const std::string command = "env HOME='" + home + "' XDG_CONFIG_HOME='" + home +
                                     "/config' XDG_DATA_HOME='" + home + "/data' XDG_RUNTIME_DIR='" +
                                     home + "' TOVO_HEADLESS=1 TOVO_CLOCK=virtual TOVO_AUTOPLAY=1 " +
@@ -129,6 +137,44 @@ TEST_F(AutoplaySession, PlaysTheDemoToTheWinScreenAndLeavesProgressAndBestTimes)
             EXPECT_GT(best->timeMs, 0u);
         }
     }
+}
+
+// Simulated time makes a session the same however busy the machine is: three
+// sessions run side by side, each loading while the others play, all win in
+// the same number of updates.
+TEST_F(AutoplaySession, ThreeSessionsSideBySideAllWinAlike) {
+    std::vector<fs::path> bases;
+    for (int i = 0; i < 3; ++i) {
+        bases.push_back(root / ("session" + std::to_string(i)));
+        Prepare(bases.back());
+    }
+    std::vector<RunResult> results(bases.size());
+    std::vector<std::thread> sessions;
+    for (size_t i = 0; i < bases.size(); ++i) {
+        sessions.emplace_back([&, i] { results[i] = RunIn(bases[i], ""); });
+    }
+    for (std::thread& session : sessions) {
+        session.join();
+    }
+    // The run's figures: simulated seconds and updates.
+    auto figures = [](const std::string& output) {
+        std::string lines;
+        for (const char* name : {"Seconds", "Update Count"}) {
+            const size_t at = output.find(name);
+            if (at != std::string::npos) {
+                lines += output.substr(at, output.find('\n', at) - at);
+            }
+        }
+        return lines;
+    };
+    for (const RunResult& r : results) {
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("autoplay: the game was won and quit"), std::string::npos)
+            << r.output;
+    }
+    EXPECT_NE(figures(results[0].output), "");
+    EXPECT_EQ(figures(results[1].output), figures(results[0].output));
+    EXPECT_EQ(figures(results[2].output), figures(results[0].output));
 }
 
 // A session that cannot go on ends with a non-zero code and names where it

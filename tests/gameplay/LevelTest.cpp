@@ -560,4 +560,26 @@ TEST_F(HiddenObjectLevel, AnObjectOnItsWayCannotBeFoundAgain) {
     EXPECT_EQ(EntryNames(), std::vector<std::string>{"obj2"});
 }
 
+// Two objects to find may share a name: each arrival removes the entry of
+// the object that flew, so the other stays findable and the level winnable.
+TEST_F(HiddenObjectLevel, TwoObjectsOfOneNameAreEachFoundByThemselves) {
+    std::vector<Json> objects = Objects(2);
+    for (Json& object : objects) {
+        object["name"] = "twin";
+    }
+    StartLevel(MakeArchive({{"_iMinut", "5"}}, objects));
+    StartPlaying();
+    CGame& game = Game();
+    ASSERT_EQ(game.objectsToFind.size(), 2u);
+    sObjGameSprite* const first = game.objectsToFind[0];
+    sObjGameSprite* const second = game.objectsToFind[1];
+    Click(int(second->cx), int(second->cy));
+    LandFlights();
+    ASSERT_EQ(game.objectsToFind, std::vector<sObjGameSprite*>{first});
+    Click(int(first->cx), int(first->cy));
+    LandFlights();
+    Step(1);
+    EXPECT_TRUE(game.won);
+}
+
 } // namespace

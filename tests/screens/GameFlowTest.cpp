@@ -3,8 +3,11 @@
 #include "GameDataFolder.h"
 
 #include "app/GameApp.h"
+#include "audio/MusicInterface.h"
 #include "gameplay/LevelScreen.h"
+#include "gameplay/ParticleSystem.h"
 #include "gameplay/PlayerFiles.h"
+#include "graphics/MemoryImage.h"
 #include "graphics/SoftwareDisplay.h"
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
@@ -31,7 +34,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 namespace Tovo {
@@ -40,10 +45,38 @@ namespace {
 namespace fs = std::filesystem;
 using Tovo::Test::MakeGameDataFolder;
 
+// A music player that keeps which songs sound: started and not yet faded
+// out or stopped.
+class SongLog : public MusicInterface {
+public:
+    bool LoadSong(int, const std::string&) override { return true; }
+    void PlaySong(int id, int, bool) override { Begin(id); }
+    void FadeInSong(int id, int, double, bool) override { Begin(id); }
+    void FadeOutSong(int id, bool, double) override { sounding.erase(id); }
+    void FadeOutAllSongs(bool, double) override { sounding.clear(); }
+    void StopSong(int id) override { sounding.erase(id); }
+    void StopAllSongs() override { sounding.clear(); }
+
+    std::set<int> sounding;
+    std::map<int, int> starts;
+
+private:
+    void Begin(int id) {
+        sounding.insert(id);
+        ++starts[id];
+    }
+};
+
 class TestGame : public GameApp {
 public:
     TestGame() { SetSettingsStore(std::make_unique<SettingsStore>()); }
     bool SkipDirectoryChange(const std::string&) override { return true; }
+    std::unique_ptr<MusicInterface> CreateMusicPlayer(void*) override {
+        auto player = std::make_unique<SongLog>();
+        songs = player.get();
+        return player;
+    }
+    SongLog* songs = nullptr;
 };
 
 class GameFlowTest : public ::testing::Test {
@@ -782,6 +815,70 @@ TEST_F(GameFlowTest, HostileProgressIsKeptInsideTheGame) {
     EXPECT_EQ(player.article, 1);
     EXPECT_EQ(player.maxEpisode, 0);
     EXPECT_EQ(player.episode, 0);
+}
+
+// A screen starts its effects when it is made, while the screen it replaces
+// is deleted only after the update: the old screen's effects go when it is
+// taken off, and deleting it later leaves the new screen's alone.
+TEST_F(GameFlowTest, EffectsStartedByANewScreenOutliveTheScreenItReplaces) {
+    Start();
+    ToMainMenu();
+    CreateFirstPlayer("Anna");
+    MemoryImage texture(4, 4);
+    EmitterDefinition definition;
+    definition.flags = ParticleInUse;
+    definition.emitterLife = 100.0f;
+    definition.particleLife = 1.0f;
+    auto startEffect = [&] {
+        CEmmiter* emitter = TheParticleSystem().FreeEmitter();
+        ASSERT_NE(emitter, nullptr);
+        emitter->Start(definition, &texture, Vec2(10, 10));
+    };
+    const int chain[] = {SCREEN_MAIN_MENU, SCREEN_MAP, SCREEN_LEVEL,    SCREEN_MAP,
+                         SCREEN_LEVEL,     SCREEN_WIN, SCREEN_MAIN_MENU};
+    startEffect(); // the main menu's
+    for (size_t i = 0; i + 1 < std::size(chain); ++i) {
+        SCOPED_TRACE(std::to_string(chain[i]) + " to " + std::to_string(chain[i + 1]));
+        ASSERT_NE(app->GetScreen(chain[i]), nullptr);
+        ASSERT_EQ(TheParticleSystem().ActiveEmitterCount(), 1);
+        app->ShowScreen(chain[i + 1], chain[i], 0);
+        ASSERT_NE(app->GetScreen(chain[i + 1]), nullptr);
+        EXPECT_EQ(TheParticleSystem().ActiveEmitterCount(), 0);
+        startEffect(); // as the new screen does when it is made
+        app->FlushDeferredDeletes();
+        EXPECT_EQ(TheParticleSystem().ActiveEmitterCount(), 1);
+    }
+}
+
+// One song plays at a time: a level's own, or on the win screen and in the
+// menus the menu song, which goes on from one menu to the next.
+TEST_F(GameFlowTest, OneSongPlaysAtATimeAndTheMenusPlayTheMenuSong) {
+    Start();
+    ToMainMenu();
+    CreateFirstPlayer("Anna");
+    SongLog& songs = *app->songs;
+    EXPECT_EQ(songs.sounding, std::set<int>{GameApp::kMenuSong});
+
+    app->ShowScreen(SCREEN_LEVEL, SCREEN_MAIN_MENU, 0);
+    app->PlayLocationMusic(); // as the level does when it begins
+    EXPECT_EQ(songs.sounding, std::set<int>{1});
+    // The last level of the game leads straight to the win screen.
+    app->ShowScreen(SCREEN_WIN, SCREEN_LEVEL, 0);
+    EXPECT_EQ(songs.sounding, std::set<int>{GameApp::kMenuSong});
+    app->ShowScreen(SCREEN_MAIN_MENU, SCREEN_WIN, 0);
+    EXPECT_EQ(songs.sounding, std::set<int>{GameApp::kMenuSong});
+    EXPECT_EQ(songs.starts[GameApp::kMenuSong], 2) << "the menu song began again";
+
+    CurrentPlayer()->article = 1;
+    app->ShowScreen(SCREEN_LEVEL, SCREEN_MAIN_MENU, 0);
+    app->PlayLocationMusic();
+    EXPECT_EQ(songs.sounding, std::set<int>{2});
+    // Playing again from the level's menu starts its song again, alone.
+    app->ShowScreen(SCREEN_LEVEL, SCREEN_LEVEL, 0);
+    app->PlayLocationMusic();
+    EXPECT_EQ(songs.sounding, std::set<int>{2});
+    app->PlayMenuMusic(); // leaving the level for the main menu
+    EXPECT_EQ(songs.sounding, std::set<int>{GameApp::kMenuSong});
 }
 
 TEST_F(GameFlowTest, ExitAndCreditsDialogs) {

@@ -88,6 +88,31 @@ TEST_F(DataCheckTest, AnObjectToFindThatIsFullyCoveredIsReported) {
               std::string::npos);
 }
 
+// The game copes with objects to find that share a name, but it is most
+// likely a copy left unrenamed: a warning, not a problem.
+TEST_F(DataCheckTest, ObjectsToFindSharingANameAreWarnedAbout) {
+    std::string shared;
+    EditScene("scenes/Level11.json", [&](SceneCompiler::Json& level) {
+        for (auto& child : level["children"]) {
+            if (child["type"] != 7) {
+                continue;
+            }
+            if (shared.empty()) {
+                shared = child["name"].get<std::string>();
+            } else {
+                child["name"] = shared;
+                break;
+            }
+        }
+    });
+    ASSERT_FALSE(shared.empty());
+    const auto problems = DataCheck::CheckDataFolder(folder);
+    ASSERT_EQ(problems.size(), 1u) << Problems();
+    EXPECT_EQ(problems[0].place, "level \"Level11\", object to find \"" + shared + "\"");
+    EXPECT_EQ(problems[0].message, "2 objects to find have this name");
+    EXPECT_TRUE(problems[0].warning);
+}
+
 TEST_F(DataCheckTest, AnOddNumberOfCardsAndAMissingTimeLimitAreReported) {
     EditScene("scenes/LevelBonus14.json", [](SceneCompiler::Json& level) {
         for (auto& p : level["properties"]) {

@@ -159,6 +159,9 @@ private:
     void Report(const std::string& place, const std::string& message) {
         problems.push_back({place, message});
     }
+    void Warn(const std::string& place, const std::string& message) {
+        problems.push_back({place, message, true});
+    }
 
     bool ReadArchive() {
         std::vector<uint8_t> texts;
@@ -452,6 +455,20 @@ private:
                 (Property(*r, "_iVertex").empty() || Property(*r, "_iVertex") == "0")) {
                 Report("level \"" + name + "\", object to find \"" + r->name.name + "\"",
                        "has neither a picture nor a vertex hit shape");
+            }
+        }
+        // The game tells objects to find apart by themselves, but lists and
+        // scripts name them: a shared name is most likely a copy left as it was.
+        std::map<std::string, int> namesToFind;
+        for (const ArchiveRecord* r : all) {
+            if (r->typeCode == 7) {
+                ++namesToFind[r->name.name];
+            }
+        }
+        for (const auto& [objectName, count] : namesToFind) {
+            if (count > 1) {
+                Warn("level \"" + name + "\", object to find \"" + objectName + "\"",
+                     std::to_string(count) + " objects to find have this name");
             }
         }
         if (findable == 0) {

@@ -12,16 +12,20 @@ int main(int argc, char** argv) {
             "Checks a data folder against what the game loads: scenes and their objects,\n"
             "image and text keys, fonts and sounds of the manifest, effects, songs, and\n"
             "every level (objects to find visible and clickable, time limit, card counts,\n"
-            "tile pictures). Prints each problem with its place; exits 1 when there is any.\n",
+            "tile pictures). Prints each problem with its place; exits 1 when there is any.\n"
+            "Warnings (objects to find of one level sharing a name) are printed as such and\n"
+            "do not change the exit code.\n",
             argc == 2 ? stdout : stderr);
         return argc == 2 ? 0 : 2;
     }
     const auto problems = Tovo::DataCheck::CheckDataFolder(argv[1]);
+    bool failed = false;
     for (const auto& p : problems) {
-        std::printf("%s: %s\n", p.place.c_str(), p.message.c_str());
+        std::printf("%s: %s%s\n", p.place.c_str(), p.warning ? "warning: " : "", p.message.c_str());
+        failed = failed || !p.warning;
     }
-    if (problems.empty()) {
+    if (!failed) {
         std::printf("%s: no problems found\n", argv[1]);
     }
-    return problems.empty() ? 0 : 1;
+    return failed ? 1 : 0;
 }

@@ -131,8 +131,13 @@ public:
 
     float Float(const Json& value, const std::string& field) const {
         if (value.is_number()) {
+            // Every number that rounds to a finite float is taken: the
+            // shortest decimal of the largest float (3.4028235e+38) lies a
+            // little above it. From halfway to the next power of two on, a
+            // number rounds to infinity.
+            constexpr double kRoundsToInfinity = 0x1.ffffffp127;
             const double v = value.get<double>();
-            if (std::fabs(v) > double(std::numeric_limits<float>::max())) {
+            if (!(std::fabs(v) < kRoundsToInfinity)) {
                 Fail(field, "number out of the range of a 32-bit float");
             }
             return float(v);

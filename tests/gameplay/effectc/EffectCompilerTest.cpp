@@ -82,6 +82,37 @@ TEST(EffectCompilerTest, OddBytesRoundTrip) {
     EXPECT_EQ(SerializeEffectFile(Compile(Json::parse(source.dump()), "odd.json")), bytes);
 }
 
+// Decompiling writes the shortest decimal that reads back as the same float;
+// the largest floats' decimals lie a little beyond them and must still read.
+TEST(EffectCompilerTest, EveryFiniteFloatRoundTripsExactly) {
+    using Limits = std::numeric_limits<float>;
+    const float values[] = {
+        Limits::max(),
+        -Limits::max(),
+        Limits::min(),
+        Limits::denorm_min(),
+        -Limits::denorm_min(),
+        std::nextafter(Limits::max(), 0.0f),
+        0.1f,
+        -16777217.0f,
+    };
+    for (const float v : values) {
+        EffectFile file;
+        EmitterDefinition d;
+        d.particleLife = v;
+        d.velocityShape.values[9] = v;
+        file.definitions = {d};
+        const auto bytes = SerializeEffectFile(file);
+        try {
+            EXPECT_EQ(SerializeEffectFile(Compile(Json::parse(Decompile(file).dump()), "f.json")),
+                      bytes)
+                << v;
+        } catch (const SourceError& e) {
+            ADD_FAILURE() << v << ": " << e.what();
+        }
+    }
+}
+
 TEST(EffectCompilerTest, MistakesNameTheFileAndField) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"emitters": [{"particle": {"life": "long"}}]})", "emitters[0].particle.life"},
@@ -92,6 +123,9 @@ TEST(EffectCompilerTest, MistakesNameTheFileAndField) {
         {R"({"emitters": [{"spawn": {"kind": "star"}}]})", "emitters[0].spawn.kind"},
         {R"({"emitters": [{"emitter": {"rate": 1e12}}]})", "emitters[0].emitter.rate"},
         {R"({"emitters": [{"particle": {"life": 1e300}}]})", "emitters[0].particle.life"},
+        // Halfway from the largest float to the next power of two: infinity.
+        {R"({"emitters": [{"particle": {"life": 3.4028235677973366e38}}]})",
+         "emitters[0].particle.life"},
         {R"({"emitters": [{"texture": "a\u263a.png"}]})", "emitters[0].texture"},
         {R"({"emitters": [{"opaque": {"144": "zz000000"}}]})", "emitters[0].opaque.144"},
         {R"({"emitters": {}})", "emitters"},
