@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build play play-packed datacheck effect-previews test test-asan test-tsan bench bench-report fuzz fuzz-corpus fuzz-run format clean
+.PHONY: all deps configure build install deb play play-packed datacheck effect-previews test test-asan test-tsan bench bench-report fuzz fuzz-corpus fuzz-run format clean
 
 all: build
 
@@ -18,12 +18,24 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The game runs through the build tree's launcher in the player folder
+# $(BUILD_DIR)/player, which links the built data: the player files stay out
+# of $(BUILD_DIR)/demo, so every copy of it starts as a first start.
 play: build
 	@if [ -f $(BUILD_DIR)/demo/data/data.dtm ]; then \
-	  $(BUILD_DIR)/tovo -changedir=$(BUILD_DIR)/demo; \
+	  TOVO_PLAYER_DIR=$(BUILD_DIR)/player $(BUILD_DIR)/packaging/build-tree/tovo; \
 	else \
 	  $(BUILD_DIR)/tovo; \
 	fi
+
+# Installs the game, its tools and data below PREFIX (and DESTDIR, when set).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# The Debian package, in $(BUILD_DIR)/package/.
+deb: build
+	@cmake --build $(BUILD_DIR) --target package
 
 # The same game with the framework's files packed into main.pak.
 play-packed: build

@@ -25,19 +25,22 @@ function(tovo_link target)
   endforeach()
 endfunction()
 
-# tovo_add_test_folder(NAME LIBS...): one GoogleTest binary from every .cpp in
-# the calling folder, registered with CTest. tests/support/TestMain.cpp sets
+# tovo_add_test_folder(NAME LIBS... [PROPERTIES TEST-PROPERTIES...]): one
+# GoogleTest binary from every .cpp in the calling folder, registered with
+# CTest, each test with the given properties. tests/support/TestMain.cpp sets
 # up the headless environment.
 function(tovo_add_test_folder name)
+  cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE TOVO_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${ARG_PROPERTIES})
 endfunction()

@@ -14,6 +14,9 @@ packages=(
   tuxpaint-stamps-default fonts-ebgaramond
   # Music and sounds of the demo game: a General MIDI synthesiser and sound font.
   libfluidsynth-dev fluid-soundfont-gm
+  # Manual pages of the installed game and tools, the Debian package and the
+  # checks of its desktop entry and metadata.
+  help2man dpkg-dev desktop-file-utils appstream
 )
 if [ "${TOVO_FUZZ_DEPS:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)

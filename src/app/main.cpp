@@ -10,9 +10,9 @@
 namespace {
 
 void PrintHelp() {
-    std::puts("Usage: tovo [-changedir=FOLDER] [-screensaver] [-record | -recnum=N | -play |\n"
-              "            -playnum=K] [-demofile=FILE]\n"
+    std::puts("Usage: tovo [SWITCH]...\n"
               "\n"
+              "Switches:\n"
               "  -changedir=FOLDER  use FOLDER as the working folder (the game's data folder)\n"
               "  -screensaver       run in screensaver mode\n"
               "  -record            record the run into the demo file (demo.dmo)\n"
@@ -30,7 +30,7 @@ void PrintHelp() {
               "  TOVO_HEADLESS=1          run without window and audio device\n"
               "  TOVO_CLOCK=virtual       simulated time (never sleeps)\n"
               "  TOVO_QUIT_AFTER_MS=N     quit after N ms of run time\n"
-              "  TOVO_SCREENSHOT=FILE.png write the screen image when quitting\n"
+              "  TOVO_SCREENSHOT=FILE     write the screen image as PNG when quitting\n"
               "  TOVO_AUTOPLAY=1          play the whole game by itself; exit 0 when won\n"
               "  TOVO_AUTOPLAY_SHOTS=DIR  with TOVO_AUTOPLAY: a PNG of every screen and dialog");
 }

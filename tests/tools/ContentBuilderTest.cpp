@@ -1,4 +1,5 @@
 #include "Assemble.h"
+#include "Icons.h"
 #include "Importer.h"
 #include "LevelBuilder.h"
 #include "Music.h"
@@ -591,6 +592,57 @@ TEST(ImporterTest, ImportsTrimsScalesAndCredits) {
         Json bad = recipe;
         bad["assets"][0]["path"] = path;
         EXPECT_THROW(ImportAssets(bad, folder / "bad"), ContentError) << path;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// The colour of a pixel as 0xRRGGBB (the surface is premultiplied; the test
+// reads opaque pixels only).
+uint32_t ColourAt(const Raster& r, int x, int y) {
+    cairo_surface_flush(r.Surface());
+    const unsigned char* row =
+        cairo_image_surface_get_data(r.Surface()) + y * cairo_image_surface_get_stride(r.Surface());
+    uint32_t pixel;
+    std::memcpy(&pixel, row + 4 * x, 4);
+    return pixel & 0xFFFFFF;
+}
+
+TEST(IconsTest, DrawsTheAssetsPackagePictureOnACardInEverySize) {
+    const auto folder = TempFolder("tovo_icons");
+    // The package picture is larger than any asset the game shows: the icon
+    // is drawn from it, not from the imported copy.
+    Raster source(300, 300);
+    {
+        Painter p(source);
+        cairo_rectangle(p, 50, 50, 200, 200);
+        SetColour(p, 0x2060c0);
+        cairo_fill(p);
+    }
+    source.Save(folder / "pkg/bear.png");
+    const Json assets = {
+        {"packages", {{"pkg", {{"root", (folder / "pkg").string()}}}}},
+        {"assets", {{{"name", "bear"}, {"package", "pkg"}, {"path", "bear.png"}}}}};
+    DrawIcons({{"asset", "bear"}, {"sizes", {16, 48, 256}}}, assets, "org.example.game",
+              folder / "icons");
+    for (const int size : {16, 48, 256}) {
+        const std::string edge = std::to_string(size);
+        const Raster icon =
+            Raster::Load(folder / "icons" / (edge + "x" + edge) / "apps/org.example.game.png");
+        ASSERT_EQ(icon.Width(), size);
+        ASSERT_EQ(icon.Height(), size);
+        // Rounded corners, an opaque card, the picture in the middle.
+        EXPECT_LT(icon.AlphaAt(0, 0), 32) << size;
+        EXPECT_EQ(icon.AlphaAt(size / 2, 1), 255) << size;
+        EXPECT_EQ(ColourAt(icon, size / 2, size / 2), 0x2060c0u) << size;
+    }
+
+    const Json refused[] = {
+        {{"asset", "wolf"}, {"sizes", {32}}}, // no such asset
+        {{"asset", "bear"}, {"sizes", {8}}},  // smaller than the theme's sizes
+        {{"asset", "bear"}},                  // no sizes
+    };
+    for (const Json& recipe : refused) {
+        EXPECT_THROW(DrawIcons(recipe, assets, "x", folder / "refused"), ContentError) << recipe;
     }
     std::filesystem::remove_all(folder);
 }

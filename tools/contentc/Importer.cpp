@@ -32,6 +32,26 @@ std::filesystem::path Inside(const std::filesystem::path& root, const std::strin
     return root / p;
 }
 
+const Json& PackageOf(const Json& packages, const std::string& package, const std::string& where) {
+    if (!packages.contains(package)) {
+        throw ContentError(where + ": package \"" + package + "\" is not in \"packages\"");
+    }
+    return packages[package];
+}
+
+// The package file an asset is imported from; an error names the package to
+// install when it is missing.
+std::filesystem::path SourceFile(const Json& pkg, const std::string& package,
+                                 const std::string& relative, const std::string& where) {
+    const std::filesystem::path root = Need(pkg, "root", "packages/" + package).get<std::string>();
+    const auto file = Inside(root, relative, where);
+    if (!std::filesystem::exists(file)) {
+        throw ContentError(where + ": " + file.string() + " is missing; install the package \"" +
+                           package + "\" (scripts/install-deps.sh)");
+    }
+    return file;
+}
+
 } // namespace
 
 void ImportAssets(const Json& recipe, const std::filesystem::path& outFolder) {
@@ -50,20 +70,9 @@ void ImportAssets(const Json& recipe, const std::filesystem::path& outFolder) {
                                "\" must be lower-case letters, digits and '_'");
         }
         const std::string package = Need(a, "package", where).get<std::string>();
-        if (!packages.contains(package)) {
-            throw ContentError(where + ": package \"" + package + "\" is not in \"packages\"");
-        }
-        const Json& pkg = packages[package];
-        const std::filesystem::path root =
-            Need(pkg, "root", "packages/" + package).get<std::string>();
         const std::string relative = Need(a, "path", where).get<std::string>();
-        const auto file = Inside(root, relative, where);
-        if (!std::filesystem::exists(file)) {
-            throw ContentError(where + ": " + file.string() +
-                               " is missing; install the package \"" + package +
-                               "\" (scripts/install-deps.sh)");
-        }
-        Raster picture = Raster::Load(file);
+        const Json& pkg = PackageOf(packages, package, where);
+        Raster picture = Raster::Load(SourceFile(pkg, package, relative, where));
         if (a.value("trim", true)) {
             picture = picture.Trimmed();
         }
@@ -120,6 +129,27 @@ void ImportAssets(const Json& recipe, const std::filesystem::path& outFolder) {
     if (!out) {
         throw ContentError("cannot write " + (outFolder / "credits.json").string());
     }
+}
+
+Raster LoadAssetSource(const Json& recipe, const std::string& name) {
+    const Json& packages = Need(recipe, "packages", "recipe");
+    const Json& assets = Need(recipe, "assets", "recipe");
+    for (size_t i = 0; i < assets.size(); ++i) {
+        const Json& a = assets[i];
+        if (a.value("name", "") != name) {
+            continue;
+        }
+        const std::string where = "assets/" + std::to_string(i);
+        const std::string package = Need(a, "package", where).get<std::string>();
+        const Json& pkg = PackageOf(packages, package, where);
+        Raster picture = Raster::Load(
+            SourceFile(pkg, package, Need(a, "path", where).get<std::string>(), where));
+        if (a.value("trim", true)) {
+            return picture.Trimmed();
+        }
+        return picture;
+    }
+    throw ContentError("no asset named \"" + name + "\" in the asset recipe");
 }
 
 std::string PlainLicence(const std::string& licence) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <string>
 
 namespace Tovo::Content {
 
@@ -20,6 +21,12 @@ using Json = nlohmann::ordered_json;
 // assets with a baked "shadow"), and <out>/credits.json listing every asset
 // with its package, file and licence. Paths must stay inside the package root. Throws ContentError.
 void ImportAssets(const Json& recipe, const std::filesystem::path& outFolder);
+
+// The source picture of the recipe's asset `name`, trimmed as the import
+// trims it but at the package file's own size, for pictures drawn larger than
+// the game shows the asset. Throws ContentError.
+class Raster;
+Raster LoadAssetSource(const Json& recipe, const std::string& name);
 
 // The players' credits as two texts of at most 1023 bytes: "credits_pictures"
 // (assets of kind "pictures", the default) and "credits_music" (kinds "music"

@@ -1,5 +1,6 @@
 // contentc: turns the demo game's sources in content/ into a data folder.
 #include "Assemble.h"
+#include "Icons.h"
 #include "Importer.h"
 #include "LevelBuilder.h"
 #include "Music.h"
@@ -49,6 +50,9 @@ const char* kHelp =
     "      modules as XM files; WORK-FOLDER/credits.json names the sound font\n"
     "  contentc assemble SOURCE-FOLDER OUT-FOLDER FRAGMENT.json...\n"
     "      merges hand-written scene sources and fragments into one scenec source folder\n"
+    "  contentc icons RECIPE.json ASSET-RECIPE.json NAME OUT-FOLDER\n"
+    "      draws the application icon from an asset's package picture in every size\n"
+    "      of the recipe into OUT-FOLDER/<size>x<size>/apps/NAME.png\n"
     "  contentc --help\n"
     "\n"
     "Every step is deterministic: the same sources give the same bytes.\n"
@@ -159,6 +163,10 @@ int main(int argc, char** argv) {
         }
         if (command == "music" && argc == 5) {
             BuildMusic(Read(argv[2]), argv[3], argv[4]);
+            return 0;
+        }
+        if (command == "icons" && argc == 6) {
+            DrawIcons(Read(argv[2]), Read(argv[3]), argv[4], argv[5]);
             return 0;
         }
         if (command == "assemble" && argc >= 4) {
