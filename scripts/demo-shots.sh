@@ -40,7 +40,7 @@ shot() { import -window root "$out/$1.png"; }
 
 sleep 3; shot 01-splash
 sleep 6; shot 02-loading
-click 400 497 3; shot 03-name
+click 400 567 3; shot 03-name
 xdotool type Anna; sleep 0.3
 click 400 375 2; shot 04-main-menu
 click 400 365 2; shot 05-credits

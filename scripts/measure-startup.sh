@@ -83,13 +83,13 @@ for run in $(seq "$runs"); do
         exit 1
     fi
     sleep 0.3
-    # The button sits at (400, 496) of the 800 x 600 screen, which the window
+    # The button sits at (400, 567) of the 800 x 600 screen, which the window
     # shows letterboxed.
     wid=$(DISPLAY=$display xdotool search --onlyvisible --pid "$game" 2>/dev/null | head -1)
     eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$wid")"
     read -r cx cy < <(awk -v w="$WIDTH" -v h="$HEIGHT" -v x="$X" -v y="$Y" 'BEGIN {
         s = w / 800 < h / 600 ? w / 800 : h / 600
-        printf "%d %d\n", x + (w - 800 * s) / 2 + 400 * s, y + (h - 600 * s) / 2 + 496 * s }')
+        printf "%d %d\n", x + (w - 800 * s) / 2 + 400 * s, y + (h - 600 * s) / 2 + 567 * s }')
     DISPLAY=$display xdotool mousemove "$cx" "$cy"
     sleep 0.4
     DISPLAY=$display xdotool click 1

@@ -88,7 +88,7 @@ if [ "${TOVO_SESSION:-}" = menu ] || [ "${TOVO_SESSION:-}" = map ] && [ -n "$wid
         sleep 0.4
         DISPLAY=$display xdotool click 1
     }
-    click 400 496 # "Click to start"
+    click 400 567 # "Click to start"
     sleep 3
     DISPLAY=$display xdotool type --delay 100 Ann
     DISPLAY=$display xdotool key Return

@@ -1318,4 +1318,8 @@ LevelReport BuildLevel(const Json& d, const std::filesystem::path& assetFolder,
     return report;
 }
 
+void PaintBackdrop(Raster& canvas, const Json& ops, const std::string& where, Rng& rng) {
+    PaintBackground(canvas, canvas, ops, where, rng);
+}
+
 } // namespace Tovo::Content

@@ -2,6 +2,7 @@
 
 #include "Importer.h"
 #include "LevelRules.h"
+#include "Raster.h"
 
 #include <filesystem>
 #include <string>
@@ -27,5 +28,9 @@ LevelReport BuildLevel(const Json& description, const std::filesystem::path& ass
                        const std::filesystem::path& dataFolder,
                        const std::filesystem::path& fragment,
                        const Json& ruleData = Json::object());
+
+// Paints background ops of the level kinds onto `canvas`, for pictures made
+// outside levels (the story pictures); a "layer" op paints on the same canvas.
+void PaintBackdrop(Raster& canvas, const Json& ops, const std::string& where, Rng& rng);
 
 } // namespace Tovo::Content

@@ -1,6 +1,7 @@
 #include "UiArt.h"
 
 #include "Raster.h"
+#include "StoryArt.h"
 
 #include <algorithm>
 #include <array>
@@ -203,372 +204,6 @@ void Disc(cairo_t* cr, double x, double y, double r, uint32_t rgb, double alpha 
     cairo_fill(cr);
 }
 
-// A soft round light: full colour in the middle, fading out at `r`.
-void Glow(cairo_t* cr, double x, double y, double r, uint32_t rgb, double alpha) {
-    cairo_pattern_t* g = cairo_pattern_create_radial(x, y, 0, x, y, r);
-    cairo_pattern_add_color_stop_rgba(g, 0, Red(rgb), Green(rgb), Blue(rgb), alpha);
-    cairo_pattern_add_color_stop_rgba(g, 1, Red(rgb), Green(rgb), Blue(rgb), 0);
-    cairo_set_source(cr, g);
-    cairo_arc(cr, x, y, r, 0, 2 * M_PI);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
-}
-
-// A rounded tree crown of overlapping discs, lit from the upper left.
-void TreeCrown(cairo_t* cr, double x, double y, double r, uint32_t leaf, Rng& rng) {
-    for (int pass = 0; pass < 2; ++pass) {
-        Rng local = rng;
-        for (int i = 0; i < 9; ++i) {
-            const double a = i * 2 * M_PI / 9, d = r * 0.55 * local.Real(0.6, 1.0);
-            const double cx = x + std::cos(a) * d, cy = y + std::sin(a) * d * 0.8;
-            const double rr = r * local.Real(0.45, 0.6);
-            if (pass == 0) {
-                Disc(cr, cx + 1.5, cy + 2, rr, Mix(leaf, 0x000000, 0.45));
-            } else {
-                cairo_pattern_t* g =
-                    cairo_pattern_create_radial(cx - rr * 0.4, cy - rr * 0.4, 1, cx, cy, rr);
-                cairo_pattern_add_color_stop_rgb(g, 0, Red(Mix(leaf, 0xffffff, 0.25)),
-                                                 Green(Mix(leaf, 0xffffff, 0.25)),
-                                                 Blue(Mix(leaf, 0xffffff, 0.25)));
-                cairo_pattern_add_color_stop_rgb(g, 1, Red(Mix(leaf, 0x000000, 0.25)),
-                                                 Green(Mix(leaf, 0x000000, 0.25)),
-                                                 Blue(Mix(leaf, 0x000000, 0.25)));
-                cairo_set_source(cr, g);
-                cairo_arc(cr, cx, cy, rr, 0, 2 * M_PI);
-                cairo_fill(cr);
-                cairo_pattern_destroy(g);
-            }
-        }
-    }
-    rng.Next();
-}
-
-// The old house at dusk: lit windows, a tree, a fence and the first stars.
-void PaintOldHouse(cairo_t* cr, double w, double h, Rng& rng) {
-    VerticalGradient(cr, 0, h * 0.75, 0x1c2748, 0xe59a5c);
-    cairo_paint(cr);
-    for (int i = 0; i < 14; ++i) {
-        Disc(cr, rng.Real(0, w), rng.Real(0, h * 0.35), rng.Real(0.5, 1.1), 0xfff6d8, 0.8);
-    }
-    Glow(cr, w * 0.16, h * 0.2, h * 0.16, 0xfff3c8, 0.35);
-    Disc(cr, w * 0.16, h * 0.2, h * 0.07, 0xfff3d0);
-    // Hill.
-    cairo_move_to(cr, 0, h * 0.72);
-    cairo_curve_to(cr, w * 0.3, h * 0.62, w * 0.7, h * 0.64, w, h * 0.7);
-    cairo_line_to(cr, w, h);
-    cairo_line_to(cr, 0, h);
-    cairo_close_path(cr);
-    VerticalGradient(cr, h * 0.62, h, 0x3c5a3a, 0x1a2a1c);
-    cairo_fill(cr);
-    // House body, roof, chimney.
-    const double hx = w * 0.38, hy = h * 0.38, hw = w * 0.36, hh = h * 0.34;
-    cairo_rectangle(cr, hx + hw * 0.7, hy - hh * 0.45, hw * 0.1, hh * 0.4);
-    SetColour(cr, 0x5a3428);
-    cairo_fill(cr);
-    cairo_rectangle(cr, hx, hy, hw, hh);
-    VerticalGradient(cr, hy, hy + hh, 0xc9a27a, 0x8a6448);
-    cairo_fill(cr);
-    cairo_move_to(cr, hx - hw * 0.08, hy + 1);
-    cairo_line_to(cr, hx + hw * 0.5, hy - hh * 0.62);
-    cairo_line_to(cr, hx + hw * 1.08, hy + 1);
-    cairo_close_path(cr);
-    VerticalGradient(cr, hy - hh * 0.62, hy, 0x8a3a2a, 0x5a2218);
-    cairo_fill(cr);
-    // Round attic window and two lit windows, a door.
-    Glow(cr, hx + hw * 0.5, hy - hh * 0.2, hh * 0.3, 0xffd27a, 0.45);
-    Disc(cr, hx + hw * 0.5, hy - hh * 0.2, hh * 0.1, 0xffe29a);
-    for (double fx : {0.14, 0.62}) {
-        const double wx = hx + hw * fx, wy = hy + hh * 0.2, ww = hw * 0.24, wh = hh * 0.32;
-        Glow(cr, wx + ww / 2, wy + wh / 2, wh * 1.1, 0xffc860, 0.35);
-        cairo_rectangle(cr, wx, wy, ww, wh);
-        SetColour(cr, 0xffd98a);
-        cairo_fill(cr);
-        cairo_move_to(cr, wx + ww / 2, wy);
-        cairo_line_to(cr, wx + ww / 2, wy + wh);
-        cairo_move_to(cr, wx, wy + wh / 2);
-        cairo_line_to(cr, wx + ww, wy + wh / 2);
-        SetColour(cr, 0x5a3428);
-        cairo_set_line_width(cr, 1.2);
-        cairo_stroke(cr);
-    }
-    cairo_rectangle(cr, hx + hw * 0.42, hy + hh * 0.58, hw * 0.16, hh * 0.42);
-    SetColour(cr, 0x4a2a1c);
-    cairo_fill(cr);
-    // Tree on the left, fence in front.
-    cairo_rectangle(cr, w * 0.17, h * 0.5, w * 0.03, h * 0.2);
-    SetColour(cr, 0x3a2616);
-    cairo_fill(cr);
-    TreeCrown(cr, w * 0.185, h * 0.45, h * 0.2, 0x2e5a34, rng);
-    for (double x = 2; x < w; x += w * 0.045) {
-        cairo_move_to(cr, x, h * 0.9);
-        cairo_line_to(cr, x, h * 0.78);
-    }
-    cairo_move_to(cr, 0, h * 0.82);
-    cairo_line_to(cr, w, h * 0.82);
-    cairo_move_to(cr, 0, h * 0.87);
-    cairo_line_to(cr, w, h * 0.87);
-    SetColour(cr, 0x2a1c14, 0.85);
-    cairo_set_line_width(cr, 1.6);
-    cairo_stroke(cr);
-}
-
-// The harbour by day: lighthouse, pier, a sailing boat, gulls and waves.
-void PaintHarbour(cairo_t* cr, double w, double h, Rng& rng) {
-    VerticalGradient(cr, 0, h * 0.55, 0x4a8cc8, 0xcfe6f0);
-    cairo_paint(cr);
-    Glow(cr, w * 0.8, h * 0.16, h * 0.22, 0xfffbe0, 0.6);
-    Disc(cr, w * 0.8, h * 0.16, h * 0.07, 0xfffbe8);
-    for (int i = 0; i < 3; ++i) {
-        const double cx = rng.Real(w * 0.05, w * 0.65), cy = rng.Real(h * 0.08, h * 0.28);
-        for (int j = 0; j < 4; ++j) {
-            Disc(cr, cx + j * h * 0.06, cy + (j % 2) * h * 0.02, h * 0.05, 0xffffff, 0.85);
-        }
-    }
-    // Sea with glints.
-    cairo_rectangle(cr, 0, h * 0.55, w, h * 0.45);
-    VerticalGradient(cr, h * 0.55, h, 0x2f7fa8, 0x14405e);
-    cairo_fill(cr);
-    for (int i = 0; i < 26; ++i) {
-        const double x = rng.Real(0, w), y = rng.Real(h * 0.58, h * 0.98), l = rng.Real(4, 10);
-        cairo_move_to(cr, x, y);
-        cairo_line_to(cr, x + l, y);
-    }
-    SetColour(cr, 0xe8f6ff, 0.6);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
-    // Rocks and the lighthouse on the left.
-    cairo_move_to(cr, 0, h * 0.62);
-    cairo_curve_to(cr, w * 0.08, h * 0.5, w * 0.2, h * 0.52, w * 0.3, h * 0.66);
-    cairo_line_to(cr, 0, h * 0.7);
-    cairo_close_path(cr);
-    VerticalGradient(cr, h * 0.5, h * 0.7, 0x7a7468, 0x3e3a34);
-    cairo_fill(cr);
-    const double lx = w * 0.13, top = h * 0.14, base = h * 0.56, bw = w * 0.07, tw = w * 0.045;
-    for (int band = 0; band < 4; ++band) {
-        const double y0 = top + (base - top) * band / 4, y1 = top + (base - top) * (band + 1) / 4;
-        const double w0 = tw + (bw - tw) * band / 4, w1 = tw + (bw - tw) * (band + 1) / 4;
-        cairo_move_to(cr, lx - w0 / 2, y0);
-        cairo_line_to(cr, lx + w0 / 2, y0);
-        cairo_line_to(cr, lx + w1 / 2, y1);
-        cairo_line_to(cr, lx - w1 / 2, y1);
-        cairo_close_path(cr);
-        SetColour(cr, band % 2 ? 0xf4f0e8 : 0xc8362c);
-        cairo_fill(cr);
-    }
-    Glow(cr, lx, top - h * 0.05, h * 0.12, 0xfff0a0, 0.7);
-    cairo_rectangle(cr, lx - tw * 0.4, top - h * 0.09, tw * 0.8, h * 0.09);
-    SetColour(cr, 0xffe890);
-    cairo_fill(cr);
-    cairo_move_to(cr, lx - tw * 0.7, top - h * 0.09);
-    cairo_line_to(cr, lx, top - h * 0.16);
-    cairo_line_to(cr, lx + tw * 0.7, top - h * 0.09);
-    cairo_close_path(cr);
-    SetColour(cr, 0x3a2a24);
-    cairo_fill(cr);
-    // Wooden pier from the right.
-    cairo_rectangle(cr, w * 0.62, h * 0.64, w * 0.38, h * 0.05);
-    SetColour(cr, 0x8a5a34);
-    cairo_fill(cr);
-    for (double x = w * 0.64; x < w; x += w * 0.07) {
-        cairo_rectangle(cr, x, h * 0.69, w * 0.018, h * 0.16);
-    }
-    SetColour(cr, 0x5a3a22);
-    cairo_fill(cr);
-    // A sailing boat with its reflection.
-    const double bx = w * 0.47, by = h * 0.7;
-    cairo_move_to(cr, bx - w * 0.12, by - h * 0.07);
-    cairo_line_to(cr, bx + w * 0.12, by - h * 0.07);
-    cairo_line_to(cr, bx + w * 0.09, by);
-    cairo_line_to(cr, bx - w * 0.09, by);
-    cairo_close_path(cr);
-    SetColour(cr, 0x7a2e22);
-    cairo_fill(cr);
-    cairo_move_to(cr, bx, by - h * 0.07);
-    cairo_line_to(cr, bx, by - h * 0.5);
-    SetColour(cr, 0x4a3020);
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
-    cairo_move_to(cr, bx + 1, by - h * 0.48);
-    cairo_line_to(cr, bx + w * 0.11, by - h * 0.1);
-    cairo_line_to(cr, bx + 1, by - h * 0.1);
-    cairo_close_path(cr);
-    SetColour(cr, 0xfaf6ea);
-    cairo_fill(cr);
-    cairo_move_to(cr, bx - 1, by - h * 0.42);
-    cairo_line_to(cr, bx - w * 0.08, by - h * 0.1);
-    cairo_line_to(cr, bx - 1, by - h * 0.1);
-    cairo_close_path(cr);
-    SetColour(cr, 0xe8dcc0);
-    cairo_fill(cr);
-    cairo_rectangle(cr, bx - w * 0.09, by + 1, w * 0.18, h * 0.05);
-    SetColour(cr, 0x000000, 0.18);
-    cairo_fill(cr);
-    // Gulls.
-    for (int i = 0; i < 3; ++i) {
-        const double gx = w * (0.3 + 0.12 * i), gy = h * (0.3 - 0.05 * (i % 2)), s = w * 0.025;
-        cairo_move_to(cr, gx - s, gy);
-        cairo_curve_to(cr, gx - s * 0.5, gy - s * 0.6, gx - s * 0.2, gy - s * 0.4, gx, gy);
-        cairo_curve_to(cr, gx + s * 0.2, gy - s * 0.4, gx + s * 0.5, gy - s * 0.6, gx + s, gy);
-    }
-    SetColour(cr, 0x2a3440);
-    cairo_set_line_width(cr, 1.2);
-    cairo_stroke(cr);
-}
-
-// The garden in summer: an apple tree, flower beds, a picket fence and a shed.
-void PaintGarden(cairo_t* cr, double w, double h, Rng& rng) {
-    VerticalGradient(cr, 0, h * 0.6, 0x6ab4e8, 0xe4f4f4);
-    cairo_paint(cr);
-    Glow(cr, w * 0.12, h * 0.14, h * 0.25, 0xfff6c0, 0.7);
-    Disc(cr, w * 0.12, h * 0.14, h * 0.08, 0xfff8d0);
-    // Distant hedge and lawn.
-    cairo_move_to(cr, 0, h * 0.56);
-    for (double x = 0; x <= w; x += w / 12) {
-        cairo_line_to(cr, x, h * 0.5 - rng.Real(0, h * 0.06));
-    }
-    cairo_line_to(cr, w, h * 0.6);
-    cairo_line_to(cr, 0, h * 0.6);
-    cairo_close_path(cr);
-    SetColour(cr, 0x3f7a3a);
-    cairo_fill(cr);
-    cairo_rectangle(cr, 0, h * 0.56, w, h * 0.44);
-    VerticalGradient(cr, h * 0.56, h, 0x8cc45a, 0x4f8a34);
-    cairo_fill(cr);
-    // Shed with a red roof on the left.
-    const double sx = w * 0.06, sy = h * 0.4, sw = w * 0.2, sh = h * 0.22;
-    cairo_rectangle(cr, sx, sy, sw, sh);
-    VerticalGradient(cr, sy, sy + sh, 0xb08a5a, 0x7a5a38);
-    cairo_fill(cr);
-    cairo_move_to(cr, sx - sw * 0.08, sy);
-    cairo_line_to(cr, sx + sw * 0.5, sy - sh * 0.5);
-    cairo_line_to(cr, sx + sw * 1.08, sy);
-    cairo_close_path(cr);
-    SetColour(cr, 0xa8382a);
-    cairo_fill(cr);
-    cairo_rectangle(cr, sx + sw * 0.36, sy + sh * 0.35, sw * 0.28, sh * 0.65);
-    SetColour(cr, 0x5a3a22);
-    cairo_fill(cr);
-    // The apple tree.
-    cairo_move_to(cr, w * 0.6, h * 0.7);
-    cairo_curve_to(cr, w * 0.61, h * 0.55, w * 0.6, h * 0.45, w * 0.62, h * 0.36);
-    cairo_line_to(cr, w * 0.655, h * 0.36);
-    cairo_curve_to(cr, w * 0.645, h * 0.45, w * 0.65, h * 0.55, w * 0.665, h * 0.7);
-    cairo_close_path(cr);
-    SetColour(cr, 0x5a3a22);
-    cairo_fill(cr);
-    TreeCrown(cr, w * 0.64, h * 0.28, h * 0.3, 0x4a9a3a, rng);
-    for (int i = 0; i < 9; ++i) {
-        const double a = rng.Real(0, 2 * M_PI), d = rng.Real(0, h * 0.24);
-        Disc(cr, w * 0.64 + std::cos(a) * d * 1.3, h * 0.28 + std::sin(a) * d * 0.8, h * 0.025,
-             0xd8281c);
-    }
-    // Picket fence across the back right.
-    for (double x = w * 0.3; x < w; x += w * 0.04) {
-        cairo_move_to(cr, x, h * 0.62);
-        cairo_line_to(cr, x, h * 0.5);
-        cairo_line_to(cr, x + w * 0.012, h * 0.47);
-        cairo_line_to(cr, x + w * 0.024, h * 0.5);
-        cairo_line_to(cr, x + w * 0.024, h * 0.62);
-        cairo_close_path(cr);
-    }
-    SetColour(cr, 0xf6f2e6);
-    cairo_fill(cr);
-    // Flower beds in front.
-    const uint32_t colours[] = {0xe8443a, 0xf0c030, 0xf4f0f0, 0xc060c8, 0xf07ab0};
-    for (int i = 0; i < 50; ++i) {
-        const double x = rng.Real(0, w), y = rng.Real(h * 0.64, h * 0.76);
-        Disc(cr, x, y + 2, h * 0.022, 0x2e5a22, 0.8);
-        Disc(cr, x, y, h * 0.02, colours[rng.Int(0, 4)]);
-    }
-}
-
-// The name of a chapter on a dark band across the bottom of its picture.
-void DrawLabel(cairo_t* cr, const std::string& text, double w, double h, const Palette& pal) {
-    const double band = h * 0.24;
-    cairo_rectangle(cr, 0, h - band, w, band);
-    VerticalGradient(cr, h - band, h, Mix(pal.wood, 0x000000, 0.2), Mix(pal.wood, 0x000000, 0.55),
-                     0.88);
-    cairo_fill(cr);
-    cairo_move_to(cr, 0, h - band + 0.5);
-    cairo_line_to(cr, w, h - band + 0.5);
-    SetColour(cr, pal.gold, 0.9);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
-    cairo_select_font_face(cr, "EB Garamond", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, band * 0.72);
-    cairo_text_extents_t e;
-    cairo_text_extents(cr, text.c_str(), &e);
-    const double x = (w - e.width) / 2 - e.x_bearing;
-    const double y = h - band / 2 - e.height / 2 - e.y_bearing - 1;
-    cairo_move_to(cr, x + 1, y + 1.5);
-    cairo_text_path(cr, text.c_str());
-    SetColour(cr, 0x000000, 0.6);
-    cairo_fill(cr);
-    cairo_move_to(cr, x, y);
-    cairo_text_path(cr, text.c_str());
-    VerticalGradient(cr, y + e.y_bearing, y, 0xfff6d8, pal.gold);
-    cairo_fill(cr);
-}
-
-// A gold padlock centred on (x, y), `s` high.
-void DrawPadlock(cairo_t* cr, double x, double y, double s, const Palette& pal) {
-    Glow(cr, x, y, s * 0.9, 0x000000, 0.5);
-    cairo_arc(cr, x, y - s * 0.12, s * 0.24, M_PI, 2 * M_PI);
-    cairo_line_to(cr, x + s * 0.24, y + s * 0.05);
-    cairo_move_to(cr, x - s * 0.24, y + s * 0.05);
-    cairo_line_to(cr, x - s * 0.24, y - s * 0.12);
-    SetColour(cr, Mix(pal.gold, 0xffffff, 0.2));
-    cairo_set_line_width(cr, s * 0.1);
-    cairo_stroke(cr);
-    RoundedRect(cr, x - s * 0.36, y - s * 0.05, s * 0.72, s * 0.52, s * 0.08);
-    VerticalGradient(cr, y - s * 0.05, y + s * 0.47, Mix(pal.gold, 0xffffff, 0.3),
-                     Mix(pal.gold, 0x000000, 0.35));
-    cairo_fill_preserve(cr);
-    SetColour(cr, Mix(pal.wood, 0x000000, 0.3));
-    cairo_set_line_width(cr, 1.2);
-    cairo_stroke(cr);
-    Disc(cr, x, y + s * 0.14, s * 0.07, Mix(pal.wood, 0x000000, 0.4));
-    cairo_rectangle(cr, x - s * 0.025, y + s * 0.16, s * 0.05, s * 0.16);
-    cairo_fill(cr);
-}
-
-// A chapter picture of the map: a painted scene ("house", "harbour",
-// "garden") with its name, framed; a locked chapter is the same picture
-// dimmed to grey under a padlock.
-Raster DrawChapter(const Json& item, int w, int h, const Palette& pal, const std::string& where) {
-    Raster scene(w, h);
-    {
-        Painter pt(scene);
-        Rng rng(item.value("seed", 5u));
-        const std::string kind = item.at("scene").get<std::string>();
-        if (kind == "house") {
-            PaintOldHouse(pt, w, h, rng);
-        } else if (kind == "harbour") {
-            PaintHarbour(pt, w, h, rng);
-        } else if (kind == "garden") {
-            PaintGarden(pt, w, h, rng);
-        } else {
-            throw ContentError(where + ": unknown chapter scene \"" + kind + "\"");
-        }
-        if (item.contains("text")) {
-            DrawLabel(pt, item["text"].get<std::string>(), w, h, pal);
-        }
-    }
-    Raster out(w, h);
-    Painter pt(out);
-    if (item.value("locked", false)) {
-        pt.Draw(scene.Recoloured(0x8a8070, 0.85), 0, 0);
-        cairo_rectangle(pt, 0, 0, w, h);
-        SetColour(pt, 0x000000, 0.35);
-        cairo_fill(pt);
-        DrawPadlock(pt, w / 2.0, h * 0.38, h * 0.42, pal);
-    } else {
-        pt.Draw(scene, 0, 0);
-    }
-    DrawPictureFrame(pt, w, h, pal);
-    return out;
-}
-
 std::string PropertyOf(const Json& object, const std::string& key) {
     const Json props = object.value("properties", Json());
     if (props.is_object() && props.contains(key)) {
@@ -713,6 +348,7 @@ void DrawInterface(const Json& recipe, const std::filesystem::path& assetFolder,
     pal.accent = ParseColour(p.value("accent", "#2f6f5e"));
     pal.glow = ParseColour(p.value("glow", "#fff0b0"));
     Json images = Json::array();
+    std::map<std::string, Json> paintings;
     const Json& items = recipe.at("items");
     for (size_t i = 0; i < items.size(); ++i) {
         const Json& item = items[i];
@@ -925,8 +561,32 @@ void DrawInterface(const Json& recipe, const std::filesystem::path& assetFolder,
             SetColour(pt, pal.wood, 0.6);
             cairo_set_line_width(pt, 1);
             cairo_stroke(pt);
-        } else if (kind == "chapter") {
-            out = DrawChapter(item, w, h, pal, where);
+        } else if (kind == "painting") {
+            // A story picture; "like" starts from an earlier painting's
+            // recipe (the map places repeat the chapter pictures).
+            Json recipeItem = item;
+            if (item.contains("like")) {
+                const auto it = paintings.find(item["like"].get<std::string>());
+                if (it == paintings.end()) {
+                    throw ContentError(where + ": no earlier painting \"" +
+                                       item["like"].get<std::string>() + "\"");
+                }
+                recipeItem = it->second;
+                recipeItem.erase("file");
+                for (const auto& [key, value] : item.items()) {
+                    if (key != "like") {
+                        recipeItem[key] = value;
+                    }
+                }
+            }
+            paintings[name] = recipeItem;
+            const Json size = recipeItem.value("size", Json::array({w, h}));
+            if (!size.is_array() || size.size() != 2 || !size[0].is_number_integer() ||
+                !size[1].is_number_integer()) {
+                throw ContentError(where + ": \"size\" must be [width, height]");
+            }
+            out =
+                PaintStory(recipeItem, size[0].get<int>(), size[1].get<int>(), assetFolder, where);
         } else if (kind == "miniature") {
             out = DrawMiniature(item, w, h, fragmentPath.parent_path(), dataFolder, pal, where);
         } else if (kind == "picture") {

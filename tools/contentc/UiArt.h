@@ -9,10 +9,11 @@ namespace Tovo::Content {
 // Draws the interface pictures a recipe lists, all in one look (the recipe's
 // "palette"): panels with framed corners, buttons (four cels: disabled,
 // normal, hover, pressed), check boxes (three cels), bars, slider tracks,
-// title lettering, cursors, marks and glows, the map's painted chapter
-// pictures ("chapter": a scene with its name, or locked under a padlock) and
-// miniatures of built levels ("miniature": read from the level's fragment
-// beside `fragment`, so levels are built first). Writes
+// title lettering, cursors, marks and glows, story pictures ("painting":
+// see StoryArt.h; "like" repeats an earlier painting's recipe with other
+// keys, for the map's chapter places) and miniatures of built levels
+// ("miniature": read from the level's fragment beside `fragment`, so levels
+// are built first). Writes
 // <dataFolder>/data/img/ui/<name>.png and the fragment
 // {"images": [records with their cel columns]} for the assembler.
 // Throws ContentError for unknown kinds or bad sizes.
