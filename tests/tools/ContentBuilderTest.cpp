@@ -286,13 +286,8 @@ TEST_F(LevelBuilderTest, ObjectsTuckUnderTheFrontAsAsked) {
         level["surfaces"]["table"] = Json::parse("[100, 336, 500, 14]");
         const auto report = Build(level, "seed" + std::to_string(seed));
         ASSERT_EQ(report.objects.size(), 1u);
-<<<<<<< ours
-        EXPECT_GE(1.0 - report.objects[0].Ratio(), 0.2);
-        EXPECT_LE(1.0 - report.objects[0].Ratio(), 0.4);
-=======
         EXPECT_GE(report.objects[0].Covered(), 0.2);
         EXPECT_LE(report.objects[0].Covered(), 0.4);
->>>>>>> theirs
     }
 }
 
