@@ -283,9 +283,9 @@ TEST_F(LevelBuilderTest, ObjectsTuckUnderTheFrontAsAsked) {
                                          "cover": [0.2, 0.4]}])");
         level["surfaces"]["table"] = Json::parse("[100, 336, 500, 14]");
         const auto report = Build(level, "seed" + std::to_string(seed));
-        ASSERT_EQ(report.size(), 1u);
-        EXPECT_GE(1.0 - report[0].Ratio(), 0.2);
-        EXPECT_LE(1.0 - report[0].Ratio(), 0.4);
+        ASSERT_EQ(report.objects.size(), 1u);
+        EXPECT_GE(1.0 - report.objects[0].Ratio(), 0.2);
+        EXPECT_LE(1.0 - report.objects[0].Ratio(), 0.4);
     }
 }
 
