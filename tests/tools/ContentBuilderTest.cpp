@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -283,10 +284,77 @@ TEST_F(LevelBuilderTest, ObjectsTuckUnderTheFrontAsAsked) {
                                          "cover": [0.2, 0.4]}])");
         level["surfaces"]["table"] = Json::parse("[100, 336, 500, 14]");
         const auto report = Build(level, "seed" + std::to_string(seed));
-        ASSERT_EQ(report.size(), 1u);
-        EXPECT_GE(1.0 - report[0].Ratio(), 0.2);
-        EXPECT_LE(1.0 - report[0].Ratio(), 0.4);
+        ASSERT_EQ(report.objects.size(), 1u);
+        EXPECT_GE(1.0 - report.objects[0].Ratio(), 0.2);
+        EXPECT_LE(1.0 - report.objects[0].Ratio(), 0.4);
     }
+}
+
+TEST_F(LevelBuilderTest, TurnedPicturesKeepTheirSize) {
+    Raster bar(60, 16);
+    {
+        Painter p(bar);
+        cairo_paint(p);
+    }
+    bar.Save(folder / "assets/bar.png");
+    Json level = Level();
+    level["find"] = Json::parse(R"([{"name": "lying", "asset": "bar", "at": [300, 100]},
+                                    {"name": "standing", "asset": "bar", "at": [500, 100],
+                                     "turn": 90},
+                                    {"name": "slanted", "asset": "bar", "at": [100, 100],
+                                     "turn": 45}])");
+    Build(level);
+    const Json fragment = Fragment();
+    const Json& children = fragment["scene"]["children"];
+    auto opaque = [&](const std::string& name) {
+        const Raster r = Raster::Load(folder / "data/data/img/Level11" / (name + ".png"));
+        int minX = r.Width(), minY = r.Height(), maxX = -1, maxY = -1, count = 0;
+        for (int y = 0; y < r.Height(); ++y) {
+            for (int x = 0; x < r.Width(); ++x) {
+                if (r.AlphaAt(x, y) > 200) {
+                    minX = std::min(minX, x), maxX = std::max(maxX, x);
+                    minY = std::min(minY, y), maxY = std::max(maxY, y);
+                    ++count;
+                }
+            }
+        }
+        return std::array<int, 3>{maxX - minX + 1, maxY - minY + 1, count};
+    };
+    ASSERT_EQ(children[2]["name"], "standing");
+    const auto lying = opaque("lying"), standing = opaque("standing"), slanted = opaque("slanted");
+    EXPECT_EQ(lying[0], 60);
+    EXPECT_EQ(lying[1], 16);
+    EXPECT_NEAR(standing[0], 16, 1);
+    EXPECT_NEAR(standing[1], 60, 1);
+    // At 45 degrees the bar spans (60 + 16) / sqrt(2) each way and keeps
+    // about its area.
+    EXPECT_NEAR(slanted[0], 54, 3);
+    EXPECT_NEAR(slanted[1], 54, 3);
+    EXPECT_NEAR(slanted[2], 60 * 16, 60 * 16 / 8);
+
+    // The size rule measures a turned thing, not its larger turned box: a
+    // 40 px square turned 45 degrees fills a 57 px box and keeps its size.
+    Raster tile(40, 40);
+    {
+        Painter p(tile);
+        cairo_paint(p);
+    }
+    tile.Save(folder / "assets/tile.png");
+    Json sized = Level();
+    sized["depth"] = Json::parse("[[0, 1.0], [600, 1.0]]");
+    sized["decoys"] = Json::array();
+    sized["find"] = Json::parse(R"([{"name": "tile", "asset": "tile", "at": [300, 100],
+                                     "turn": 45},
+                                    {"name": "given", "asset": "tile", "at": [500, 100],
+                                     "size": 40, "turn": 45}])");
+    const Json rules =
+        Json::parse(R"({"sizes": {"tile": 40}, "warn": {"Level11": ["cover", "decoys"]}})");
+    const LevelReport report = Build(sized, "sized", rules);
+    for (const std::string& w : report.Warnings()) {
+        EXPECT_EQ(w.find("real size"), std::string::npos) << w;
+    }
+    const Raster turned = Raster::Load(folder / "sized/data/img/Level11/tile.png");
+    EXPECT_GT(std::min(turned.Width(), turned.Height()), 54);
 }
 
 TEST_F(LevelBuilderTest, BonusLevelsGetTheirCardsOrTilePicture) {

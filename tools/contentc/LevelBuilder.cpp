@@ -347,6 +347,10 @@ Raster LoadAsset(const std::filesystem::path& folder, const Json& item, const st
         picture = picture.Scaled(std::max(1, int(std::lround(picture.Width() * scale))),
                                  std::max(1, int(std::lround(picture.Height() * scale))));
     }
+    if (item.contains("turn")) {
+        // Turned after sizing, so "size" stays the length of the thing itself.
+        picture = picture.Rotated(item["turn"].get<double>());
+    }
     if (item.contains("recolour")) {
         picture = picture.Recoloured(ParseColour(item["recolour"].at("colour").get<std::string>()),
                                      item["recolour"].value("amount", 0.5));
@@ -445,6 +449,20 @@ struct Sizing {
             std::max(1.0, std::round((*sizes)[item["asset"].get<std::string>()].get<double>() *
                                      DepthScale(*depth, base)));
         return LoadAsset(folder, sized, where);
+    }
+    // The longest side of the thing as drawn at the line `base`. A turned
+    // picture's box is larger than the thing, so its side is the size it was
+    // drawn at before turning.
+    int Side(const Raster& picture, const Json& item, double base) const {
+        if (item.contains("turn") && item.contains("size")) {
+            return int(std::lround(item["size"].get<double>()));
+        }
+        if (item.contains("turn") && Automatic(item)) {
+            return int(
+                std::max(1.0, std::round((*sizes)[item["asset"].get<std::string>()].get<double>() *
+                                         DepthScale(*depth, base))));
+        }
+        return std::max(picture.Width(), picture.Height());
     }
     // The picture before placing: at the known base, or for a fixed place
     // at the bottom of its own box, or at `fallback`.
@@ -1011,8 +1029,8 @@ LevelReport BuildLevel(const Json& d, const std::filesystem::path& assetFolder,
             box = {centre - picture.Width() / 2, bottom - picture.Height(), picture.Width(),
                    picture.Height()};
         }
-        drawn.push_back(
-            {at, item.value("asset", ""), std::max(box.w, box.h), sizing.BaseOf(item, box)});
+        const double base = sizing.BaseOf(item, box);
+        drawn.push_back({at, item.value("asset", ""), sizing.Side(picture, item, base), base});
         return box;
     };
 
@@ -1191,9 +1209,9 @@ LevelReport BuildLevel(const Json& d, const std::filesystem::path& assetFolder,
             throw ContentError(at + " (" + name + "): lies outside the " + std::to_string(width) +
                                " x " + std::to_string(height) + " scene");
         }
-        drawn.push_back({at, item.value("asset", ""), p.side,
-                         sizing.BaseOf(item, {p.box.x + left, p.box.y + top, picture.Width(),
-                                              picture.Height()})});
+        const double base =
+            sizing.BaseOf(item, {p.box.x + left, p.box.y + top, picture.Width(), picture.Height()});
+        drawn.push_back({at, item.value("asset", ""), sizing.Side(picture, item, base), base});
         placed.push_back(std::move(p));
     }
 

@@ -228,6 +228,21 @@ Raster Raster::Copy() const {
     return out;
 }
 
+Raster Raster::Rotated(double degrees) const {
+    const double a = degrees * M_PI / 180, c = std::abs(std::cos(a)), s = std::abs(std::sin(a));
+    const int w = std::max(1, int(std::ceil(Width() * c + Height() * s)));
+    const int h = std::max(1, int(std::ceil(Width() * s + Height() * c)));
+    Raster out(w, h);
+    Painter p(out);
+    cairo_translate(p, w / 2.0, h / 2.0);
+    cairo_rotate(p, a);
+    cairo_translate(p, -Width() / 2.0, -Height() / 2.0);
+    cairo_set_source_surface(p, Surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(p), CAIRO_FILTER_BILINEAR);
+    cairo_paint(p);
+    return out;
+}
+
 Painter::Painter(Raster& target) : cr(cairo_create(target.Surface())) {}
 
 Painter::~Painter() {

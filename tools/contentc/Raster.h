@@ -48,6 +48,9 @@ public:
     Raster Mirrored() const;
     // An exact copy.
     Raster Copy() const;
+    // Turned clockwise by `degrees` about its centre, in a picture just
+    // large enough to hold it.
+    Raster Rotated(double degrees) const;
 
 private:
     struct SurfaceDeleter {
