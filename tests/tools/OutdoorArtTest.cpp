@@ -54,7 +54,43 @@ const KindCase kKinds[] = {
     {R"({"kind": "fallen", "rect": [0, 200, 300, 100], "count": 40})", "rect"},
     {R"({"kind": "sunbeams", "at": [250, 20]})", "at"},
     {R"({"kind": "baize", "rect": [30, 30, 240, 240]})", "rect"},
+    {R"({"kind": "foliage", "rect": [20, 20, 200, 120], "fruit": "#c03020"})", "rect"},
+    {R"({"kind": "tufts", "rect": [0, 200, 300, 80]})", "rect"},
+    {R"({"kind": "trunk", "at": [150, 290], "top": 20, "limbs": [[150, 80, 280, 30, 20]]})", "at"},
+    {R"({"kind": "ladder", "from": [100, 290], "to": [200, 40]})", "from"},
+    {R"({"kind": "pots", "at": [[80, 280, 60], [200, 280, 40]]})", "at"},
+    {R"({"kind": "dish", "at": [150, 150], "width": 160, "depth": 40})", "at"},
 };
+
+// Mean brightness (0..255) of the opaque pixels in columns [x0, x1).
+double Brightness(const Raster& r, int x0, int x1) {
+    cairo_surface_flush(r.Surface());
+    const unsigned char* data = cairo_image_surface_get_data(r.Surface());
+    const int stride = cairo_image_surface_get_stride(r.Surface());
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < r.Height(); ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+            if ((p >> 24) == 255) {
+                sum += ((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) / 3.0;
+                ++count;
+            }
+        }
+    }
+    return count ? sum / count : 0;
+}
+
+// Opaque pixels in rows [y0, y1).
+int OpaqueRows(const Raster& r, int y0, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = 0; x < r.Width(); ++x) {
+            count += r.AlphaAt(x, y) > 128;
+        }
+    }
+    return count;
+}
 
 TEST(OutdoorArtTest, EveryKindPaintsTheSamePictureForTheSameSeed) {
     for (const KindCase& k : kKinds) {
@@ -86,6 +122,34 @@ TEST(OutdoorArtTest, MissingOrMalformedPlacesAreReportedWithTheirPlace) {
             }
         }
     }
+}
+
+TEST(OutdoorArtTest, CloseViewsAreLitFromTheLightsSide) {
+    // A trunk and a cluster of leaves are lighter on the side the light
+    // comes from.
+    for (const char* op : {R"({"kind": "trunk", "at": [150, 290], "width": 160, "top": 0})",
+                           R"({"kind": "foliage", "rect": [150, 150, 1, 1], "leaf": 20,
+                               "clusters": 1})"}) {
+        SCOPED_TRACE(op);
+        Json left = Json::parse(op), right = Json::parse(op);
+        right["light"] = "right";
+        const Raster fromLeft = PaintOne(left), fromRight = PaintOne(right);
+        EXPECT_GT(Brightness(fromLeft, 0, 150), Brightness(fromLeft, 150, 300) + 5);
+        EXPECT_GT(Brightness(fromRight, 150, 300), Brightness(fromRight, 0, 150) + 5);
+    }
+}
+
+TEST(OutdoorArtTest, DishFrontHoldsWhatLiesInside) {
+    // The whole bowl shows its inside above the rim line; its front part,
+    // painted over what lies in it, only the near wall below the rim.
+    const Json whole =
+        Json::parse(R"({"kind": "dish", "at": [150, 150], "width": 160, "depth": 40})");
+    Json front = whole;
+    front["front"] = true;
+    const Raster all = PaintOne(whole), near = PaintOne(front);
+    EXPECT_GT(OpaqueRows(all, 125, 148), 500);
+    EXPECT_EQ(OpaqueRows(near, 0, 148), 0);
+    EXPECT_GT(OpaqueRows(near, 160, 200), 2000);
 }
 
 TEST(OutdoorArtTest, OtherKindsAreLeftToTheOtherPainters) {

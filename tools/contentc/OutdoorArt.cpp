@@ -275,7 +275,7 @@ void PaintTree(cairo_t* cr, const Json& op, const std::string& where, Rng& rng) 
         for (int n = op.value("fruits", 12); n > 0; --n) {
             const double a = rng.Real(0, 2 * M_PI), d = std::sqrt(rng.Real(0, 0.8));
             const double fx = cx + std::cos(a) * rx * d, fy = cy + std::sin(a) * ry * d;
-            const double fr = size * 0.025;
+            const double fr = op.value("fruitSize", size * 0.05) / 2;
             cairo_arc(cr, fx, fy, fr, 0, 2 * M_PI);
             SetColour(cr, fruit);
             cairo_fill(cr);
@@ -699,6 +699,21 @@ void PaintCloth(cairo_t* cr, const Json& op, const std::string& where) {
     const double top = op.value("top", 30.0);
     GroundShadow(cr, r.x + r.w / 2, r.y + r.h + 4, r.w * 0.55, 14, 0.4);
     VerticalGradient(cr, {r.x + 6, r.y, r.w - 12, top}, Mix(colour, 0xd8c8b0, 0.25), colour);
+    if (check != colour && top > 60) {
+        // The checks on the top, their rows closer together further back.
+        cairo_save(cr);
+        cairo_rectangle(cr, r.x + 6, r.y, r.w - 12, top);
+        cairo_clip(cr);
+        for (double x = r.x + 6; x < r.x + r.w; x += 24) {
+            cairo_rectangle(cr, x, r.y, 12, top);
+        }
+        for (double y = r.y, h = 6; y < r.y + top; y += 2 * h, h *= 1.12) {
+            cairo_rectangle(cr, r.x, y, r.w, h);
+        }
+        SetColour(cr, check, 0.3);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
     cairo_move_to(cr, r.x, r.y + top);
     cairo_line_to(cr, r.x + r.w, r.y + top);
     const int scallops = std::max(3, int(r.w / 40));
@@ -797,6 +812,343 @@ void PaintBaize(cairo_t* cr, const Json& op, const std::string& where, Rng& rng)
     cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);
 }
+
+// ---- close-up garden things ----
+
+// -1 when the light comes from the left (the default), +1 from the right.
+double LightSide(const Json& op) {
+    return op.value("light", std::string("left")) == "right" ? 1.0 : -1.0;
+}
+
+// A round fruit of diameter `size`, lit from the light's side and above.
+void PaintFruit(cairo_t* cr, double x, double y, double size, uint32_t colour, double side) {
+    const double r = size / 2;
+    cairo_pattern_t* g =
+        cairo_pattern_create_radial(x + side * r * 0.35, y - r * 0.35, r * 0.1, x, y, r);
+    const uint32_t lit = Mix(colour, 0xfff0d0, 0.35), dark = Mix(colour, 0x100800, 0.45);
+    cairo_pattern_add_color_stop_rgb(g, 0, Red(lit), Green(lit), Blue(lit));
+    cairo_pattern_add_color_stop_rgb(g, 0.6, Red(colour), Green(colour), Blue(colour));
+    cairo_pattern_add_color_stop_rgb(g, 1, Red(dark), Green(dark), Blue(dark));
+    cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    cairo_move_to(cr, x, y - r * 0.8);
+    cairo_line_to(cr, x + r * 0.15, y - r * 1.25);
+    SetColour(cr, 0x4a3420);
+    cairo_set_line_width(cr, std::max(0.8, size * 0.07));
+    cairo_stroke(cr);
+}
+
+// Leafy clusters filling a rect: a dark mass first, then leaves lit from
+// the light's side and from above, with fruit of a given size among them.
+void PaintFoliage(cairo_t* cr, const Json& op, const std::string& where, Rng& rng) {
+    const Rect r = RectOf(op, "rect", where);
+    const uint32_t colour = Colour(op, "colour", "#4f8a3a");
+    const double leaf = std::max(2.0, op.value("leaf", 12.0)), side = LightSide(op);
+    const double density = op.value("density", 1.0);
+    const int clusters = op.value("clusters", std::max(1, int(r.w * r.h / (leaf * leaf * 16))));
+    struct Cluster {
+        double x, y, radius;
+    };
+    std::vector<Cluster> all;
+    for (int i = 0; i < clusters; ++i) {
+        all.push_back(
+            {rng.Real(r.x, r.x + r.w), rng.Real(r.y, r.y + r.h), leaf * rng.Real(2.0, 3.6)});
+    }
+    if (op.value("mass", true)) {
+        for (const Cluster& c : all) {
+            SoftDab(cr, c.x, c.y + c.radius * 0.15, c.radius * 1.2, Mix(colour, 0x0a1406, 0.55),
+                    1.0);
+        }
+    }
+    const uint32_t shade = Mix(colour, 0x0c1606, 0.45), sun = Mix(colour, 0xfff0a8, 0.4);
+    for (const Cluster& c : all) {
+        const int leaves = std::max(3, int(density * 6 * c.radius * c.radius / (leaf * leaf)));
+        for (int k = 0; k < leaves; ++k) {
+            const double a = rng.Real(0, 2 * M_PI), d = std::sqrt(rng.Real(0, 1));
+            const double lx = c.x + std::cos(a) * c.radius * d;
+            const double ly = c.y + std::sin(a) * c.radius * d * 0.85;
+            const double lit = std::clamp(
+                0.5 + side * (lx - c.x) / c.radius * 0.3 - (ly - c.y) / c.radius * 0.35, 0.0, 1.0);
+            PaintLeaf(cr, lx, ly, leaf * rng.Real(0.7, 1.25), rng.Real(0, 2 * M_PI),
+                      Mix(shade, sun, std::clamp(lit * rng.Real(0.6, 1.35), 0.0, 1.0)));
+        }
+    }
+    if (op.contains("fruit") && !all.empty()) {
+        const uint32_t fruit = Colour(op, "fruit", "#c0302a");
+        const double size = op.value("fruitSize", leaf);
+        for (int n = op.value("fruits", 6); n > 0; --n) {
+            const Cluster& c = all[size_t(rng.Int(0, int(all.size()) - 1))];
+            const double fx = c.x + rng.Real(-0.6, 0.6) * c.radius;
+            const double fy = c.y + rng.Real(-0.2, 0.7) * c.radius;
+            PaintFruit(cr, fx, fy, size * rng.Real(0.9, 1.1),
+                       Mix(fruit, rng.Int(0, 1) ? 0xe0c040 : 0x701010, rng.Real(0, 0.3)), side);
+            // A leaf or two in front of it.
+            for (int k = rng.Int(0, 2); k > 0; --k) {
+                PaintLeaf(cr, fx + rng.Real(-0.5, 0.5) * size, fy + rng.Real(-0.3, 0.5) * size,
+                          leaf * rng.Real(0.8, 1.1), rng.Real(0, 2 * M_PI),
+                          Mix(shade, sun, rng.Real(0.2, 0.8)));
+            }
+        }
+    }
+}
+
+// Tufts of grass growing from a band, taller towards the viewer; painted in
+// "over" they hide part of what lies in the grass.
+void PaintTufts(cairo_t* cr, const Json& op, const std::string& where, Rng& rng) {
+    const Rect r = RectOf(op, "rect", where);
+    const uint32_t colour = Colour(op, "colour", "#5f9a3c");
+    const double tall = op.value("height", 30.0), side = LightSide(op);
+    const uint32_t shade = Mix(colour, 0x0c1a06, 0.45), sun = Mix(colour, 0xf0f0a0, 0.35);
+    for (int n = op.value("count", std::max(1, int(r.w / 10))); n > 0; --n) {
+        const double bx = rng.Real(r.x, r.x + r.w), by = rng.Real(r.y, r.y + r.h);
+        const double depth = (by - r.y) / std::max(1.0, r.h);
+        const double length = tall * (0.55 + 0.45 * depth) * rng.Real(0.7, 1.2);
+        const double base = std::max(1.0, length * 0.05);
+        for (int b = rng.Int(6, 11); b > 0; --b) {
+            const double x = bx + rng.Real(-length * 0.15, length * 0.15);
+            const double tx = x + rng.Real(-0.45, 0.45) * length;
+            const double ty = by - length * rng.Real(0.6, 1.0);
+            cairo_move_to(cr, x - base, by);
+            cairo_curve_to(cr, x - base * 0.5, by - length * 0.5, tx, ty + length * 0.25, tx, ty);
+            cairo_curve_to(cr, tx, ty + length * 0.25, x + base * 0.5, by - length * 0.5, x + base,
+                           by);
+            cairo_close_path(cr);
+            // Blades leaning towards the light catch it.
+            const double lit =
+                std::clamp(0.5 + side * (tx - x) / length + rng.Real(-0.3, 0.3), 0.0, 1.0);
+            cairo_pattern_t* g = cairo_pattern_create_linear(0, by, 0, ty);
+            const uint32_t tip = Mix(shade, sun, lit);
+            cairo_pattern_add_color_stop_rgb(g, 0, Red(shade), Green(shade), Blue(shade));
+            cairo_pattern_add_color_stop_rgb(g, 1, Red(tip), Green(tip), Blue(tip));
+            cairo_set_source(cr, g);
+            cairo_fill(cr);
+            cairo_pattern_destroy(g);
+        }
+    }
+}
+
+// A bark-covered path between two edges, lit from the light's side.
+void FillBark(cairo_t* cr, double left, double right, uint32_t bark, double side, Rng& rng,
+              double top, double bottom) {
+    cairo_save(cr);
+    cairo_clip_preserve(cr);
+    cairo_pattern_t* g = cairo_pattern_create_linear(left, 0, right, 0);
+    const uint32_t lit = Mix(bark, 0xffe6c0, 0.3), dark = Mix(bark, 0x000000, 0.5);
+    cairo_pattern_add_color_stop_rgb(g, 0, Red(side < 0 ? lit : dark), Green(side < 0 ? lit : dark),
+                                     Blue(side < 0 ? lit : dark));
+    cairo_pattern_add_color_stop_rgb(g, 0.45, Red(bark), Green(bark), Blue(bark));
+    cairo_pattern_add_color_stop_rgb(g, 1, Red(side < 0 ? dark : lit), Green(side < 0 ? dark : lit),
+                                     Blue(side < 0 ? dark : lit));
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    // Furrows: wavy dark lines along the wood with light ridges beside them.
+    const double width = right - left;
+    for (int i = int(width / 3); i > 0; --i) {
+        double x = rng.Real(left, right);
+        cairo_move_to(cr, x, bottom);
+        for (double y = bottom; y > top; y -= rng.Real(6, 14)) {
+            x += rng.Real(-2.5, 2.5);
+            cairo_line_to(cr, x, y);
+        }
+        const bool ridge = rng.Int(0, 2) == 0;
+        SetColour(cr, ridge ? 0xfff0d0 : 0x100800, ridge ? 0.12 : 0.35);
+        cairo_set_line_width(cr, rng.Real(0.8, 2.2));
+        cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+    cairo_new_path(cr);
+}
+
+// A tree trunk seen close, flaring at the foot, with limbs reaching up:
+// {at [x, ground], width, top, lean, colour, limbs [[x0, y0, x1, y1, width]]}.
+void PaintTrunk(cairo_t* cr, const Json& op, const std::string& where, Rng& rng) {
+    const auto [x, ground] = PointOf(op, "at", where);
+    const double w = op.value("width", 80.0), top = op.value("top", 0.0);
+    const double lean = op.value("lean", 0.0), side = LightSide(op);
+    const uint32_t bark = Colour(op, "colour", "#5e4632");
+    GroundShadow(cr, x - side * w * 0.9, ground, w * 1.4, w * 0.18, 0.45);
+    for (const Json& limb : op.value("limbs", Json::array())) {
+        if (!limb.is_array() || limb.size() != 5) {
+            throw ContentError(where + ": a limb is [x0, y0, x1, y1, width]");
+        }
+        const double x0 = limb[0].get<double>(), y0 = limb[1].get<double>();
+        const double x1 = limb[2].get<double>(), y1 = limb[3].get<double>();
+        const double lw = limb[4].get<double>();
+        const double dx = x1 - x0, dy = y1 - y0, len = std::max(1.0, std::hypot(dx, dy));
+        const double nx = -dy / len, ny = dx / len;
+        const double bend = len * 0.12;
+        cairo_move_to(cr, x0 + nx * lw / 2, y0 + ny * lw / 2);
+        cairo_curve_to(cr, x0 + dx * 0.5 + nx * (lw * 0.35 + bend),
+                       y0 + dy * 0.5 + ny * (lw * 0.35 + bend), x1 + nx * lw * 0.2,
+                       y1 + ny * lw * 0.2, x1 + nx * lw * 0.12, y1 + ny * lw * 0.12);
+        cairo_line_to(cr, x1 - nx * lw * 0.12, y1 - ny * lw * 0.12);
+        cairo_curve_to(cr, x1 - nx * lw * 0.2, y1 - ny * lw * 0.2,
+                       x0 + dx * 0.5 - nx * (lw * 0.35 - bend),
+                       y0 + dy * 0.5 - ny * (lw * 0.35 - bend), x0 - nx * lw / 2, y0 - ny * lw / 2);
+        cairo_close_path(cr);
+        FillBark(cr, std::min(x0, x1) - lw, std::max(x0, x1) + lw, bark, side, rng,
+                 std::min(y0, y1) - lw, std::max(y0, y1) + lw);
+    }
+    const double flare = w * 0.35;
+    cairo_move_to(cr, x - w / 2 - flare, ground + 4);
+    cairo_curve_to(cr, x - w / 2, ground - w * 0.2, x - w / 2 + lean * 0.3,
+                   ground - (ground - top) * 0.4, x - w * 0.4 + lean, top);
+    cairo_line_to(cr, x + w * 0.4 + lean, top);
+    cairo_curve_to(cr, x + w / 2 + lean * 0.3, ground - (ground - top) * 0.4, x + w / 2,
+                   ground - w * 0.2, x + w / 2 + flare, ground + 4);
+    cairo_close_path(cr);
+    FillBark(cr, x - w / 2 - flare, x + w / 2 + flare, bark, side, rng, top, ground + 4);
+}
+
+// A wooden ladder leaning from its foot to its top: {from [x, y], to [x, y],
+// width, colour}.
+void PaintLadder(cairo_t* cr, const Json& op, const std::string& where) {
+    const auto [x0, y0] = PointOf(op, "from", where);
+    const auto [x1, y1] = PointOf(op, "to", where);
+    const double w = op.value("width", 50.0), side = LightSide(op);
+    const uint32_t wood = Colour(op, "colour", "#a07848");
+    const double dx = x1 - x0, dy = y1 - y0, len = std::max(1.0, std::hypot(dx, dy));
+    const double nx = -dy / len, ny = dx / len, rail = std::max(3.0, w * 0.12);
+    const double topW = w * 0.7;
+    auto railPath = [&](double s0, double s1) {
+        cairo_move_to(cr, x0 + nx * s0 - nx * rail / 2, y0 + ny * s0 - ny * rail / 2);
+        cairo_line_to(cr, x1 + nx * s1 - nx * rail / 2, y1 + ny * s1 - ny * rail / 2);
+        cairo_line_to(cr, x1 + nx * s1 + nx * rail / 2, y1 + ny * s1 + ny * rail / 2);
+        cairo_line_to(cr, x0 + nx * s0 + nx * rail / 2, y0 + ny * s0 + ny * rail / 2);
+        cairo_close_path(cr);
+    };
+    // Shadow on what it leans against, away from the light.
+    cairo_save(cr);
+    cairo_translate(cr, -side * 6, 4);
+    railPath(-w / 2, -topW / 2);
+    railPath(w / 2, topW / 2);
+    SetColour(cr, 0x000000, 0.25);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    for (double t = 0.08; t < 1; t += 0.11) {
+        const double half = (w + (topW - w) * t) / 2;
+        const double cx = x0 + dx * t, cy = y0 + dy * t;
+        cairo_move_to(cr, cx - nx * half, cy - ny * half);
+        cairo_line_to(cr, cx + nx * half, cy + ny * half);
+        SetColour(cr, Mix(wood, 0x000000, 0.25));
+        cairo_set_line_width(cr, rail * 0.9);
+        cairo_stroke(cr);
+        cairo_move_to(cr, cx - nx * half, cy - ny * half - rail * 0.25);
+        cairo_line_to(cr, cx + nx * half, cy + ny * half - rail * 0.25);
+        SetColour(cr, Mix(wood, 0xffffff, 0.2), 0.7);
+        cairo_set_line_width(cr, rail * 0.3);
+        cairo_stroke(cr);
+    }
+    for (double s : {-1.0, 1.0}) {
+        railPath(s * w / 2, s * topW / 2);
+        SetColour(cr, s == side ? Mix(wood, 0xfff0d0, 0.2) : Mix(wood, 0x000000, 0.15));
+        cairo_fill(cr);
+    }
+}
+
+// Terracotta flower pots standing on the ground: {at [[x, y, height], ...],
+// colour}.
+void PaintPots(cairo_t* cr, const Json& op, const std::string& where) {
+    const uint32_t clay = Colour(op, "colour", "#b8643a");
+    const double side = LightSide(op);
+    if (!op.contains("at") || !op["at"].is_array()) {
+        throw ContentError(where + ": \"at\" lists the pots as [x, ground, height]");
+    }
+    for (const Json& pot : op["at"]) {
+        if (!pot.is_array() || pot.size() != 3) {
+            throw ContentError(where + ": a pot is [x, ground, height]");
+        }
+        const double x = pot[0].get<double>(), y = pot[1].get<double>(), h = pot[2].get<double>();
+        const double top = h * 0.5, bottom = h * 0.34, rim = h * 0.18;
+        GroundShadow(cr, x - side * h * 0.35, y, h * 0.6, h * 0.12, 0.45);
+        cairo_move_to(cr, x - top, y - h + rim);
+        cairo_line_to(cr, x + top, y - h + rim);
+        cairo_line_to(cr, x + bottom, y);
+        cairo_line_to(cr, x - bottom, y);
+        cairo_close_path(cr);
+        cairo_pattern_t* g = cairo_pattern_create_linear(x - top, 0, x + top, 0);
+        const uint32_t lit = Mix(clay, 0xffe8c8, 0.3), dark = Mix(clay, 0x200800, 0.45);
+        const uint32_t a = side < 0 ? lit : dark, b = side < 0 ? dark : lit;
+        cairo_pattern_add_color_stop_rgb(g, 0, Red(a), Green(a), Blue(a));
+        cairo_pattern_add_color_stop_rgb(g, 0.4, Red(clay), Green(clay), Blue(clay));
+        cairo_pattern_add_color_stop_rgb(g, 1, Red(b), Green(b), Blue(b));
+        cairo_set_source(cr, g);
+        cairo_fill_preserve(cr);
+        cairo_rectangle(cr, x - top * 1.08, y - h, top * 2.16, rim);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+        cairo_rectangle(cr, x - top * 1.08, y - h + rim - 2, top * 2.16, 2);
+        SetColour(cr, 0x000000, 0.3);
+        cairo_fill(cr);
+        Ellipse(cr, x, y - h + 1, top * 0.98, rim * 0.3);
+        SetColour(cr, 0x3a2414);
+        cairo_fill(cr);
+    }
+}
+
+// A plate or a bowl seen from above at a slant: {at [x, y] (the middle of
+// its rim), width, depth (0 for a plate), colour}. With "front": true only
+// the near wall and lip are painted: listed in "over", they keep what lies in
+// the bowl inside it.
+void PaintDish(cairo_t* cr, const Json& op, const std::string& where) {
+    const auto [x, y] = PointOf(op, "at", where);
+    const double w = op.value("width", 80.0), depth = op.value("depth", 0.0);
+    const double side = LightSide(op), rx = w / 2, ry = w * 0.17;
+    const uint32_t colour = Colour(op, "colour", "#f4f0e8");
+    const uint32_t lit = Mix(colour, 0xffffff, 0.35), dark = Mix(colour, 0x302418, 0.4);
+    auto elliptic = [&](double cx, double cy, double ex, double ey, double a0, double a1,
+                        bool backwards) {
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        cairo_scale(cr, ex, ey);
+        if (backwards) {
+            cairo_arc_negative(cr, 0, 0, 1, a0, a1);
+        } else {
+            cairo_arc(cr, 0, 0, 1, a0, a1);
+        }
+        cairo_restore(cr);
+    };
+    if (!op.value("front", false)) {
+        GroundShadow(cr, x - side * w * 0.1, y + depth + ry * 0.3, rx * 1.05, ry * 1.2, 0.4);
+        Ellipse(cr, x, y, rx, ry);
+        cairo_pattern_t* g = cairo_pattern_create_linear(x + side * rx, 0, x - side * rx, 0);
+        cairo_pattern_add_color_stop_rgb(g, 0, Red(dark), Green(dark), Blue(dark));
+        cairo_pattern_add_color_stop_rgb(g, 1, Red(lit), Green(lit), Blue(lit));
+        cairo_set_source(cr, g);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+        if (depth <= 0) {
+            Ellipse(cr, x, y + ry * 0.05, rx * 0.62, ry * 0.62);
+            SetColour(cr, 0x000000, 0.08);
+            cairo_set_line_width(cr, 1.2);
+            cairo_stroke(cr);
+        }
+    }
+    if (depth > 0) {
+        cairo_move_to(cr, x + rx, y);
+        elliptic(x, y, rx, ry, 0, M_PI, false);
+        cairo_line_to(cr, x - rx * 0.6, y + depth);
+        elliptic(x, y + depth, rx * 0.6, ry * 0.6, M_PI, 0, true);
+        cairo_close_path(cr);
+        cairo_pattern_t* g = cairo_pattern_create_linear(x - rx, 0, x + rx, 0);
+        const uint32_t a = side < 0 ? lit : dark, b = side < 0 ? dark : lit;
+        cairo_pattern_add_color_stop_rgb(g, 0, Red(a), Green(a), Blue(a));
+        cairo_pattern_add_color_stop_rgb(g, 0.45, Red(colour), Green(colour), Blue(colour));
+        cairo_pattern_add_color_stop_rgb(g, 1, Red(b), Green(b), Blue(b));
+        cairo_set_source(cr, g);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+    }
+    // The lip catches the light.
+    cairo_new_path(cr);
+    elliptic(x, y, rx, ry, 0.1, M_PI - 0.1, false);
+    SetColour(cr, 0xffffff, 0.6);
+    cairo_set_line_width(cr, std::max(1.0, w * 0.02));
+    cairo_stroke(cr);
+}
 } // namespace
 
 bool PaintOutdoor(cairo_t* cr, const Json& op, int width, int height, const std::string& where,
@@ -836,6 +1188,18 @@ bool PaintOutdoor(cairo_t* cr, const Json& op, int width, int height, const std:
         PaintCloth(cr, op, where);
     } else if (kind == "baize") {
         PaintBaize(cr, op, where, rng);
+    } else if (kind == "foliage") {
+        PaintFoliage(cr, op, where, rng);
+    } else if (kind == "tufts") {
+        PaintTufts(cr, op, where, rng);
+    } else if (kind == "trunk") {
+        PaintTrunk(cr, op, where, rng);
+    } else if (kind == "ladder") {
+        PaintLadder(cr, op, where);
+    } else if (kind == "pots") {
+        PaintPots(cr, op, where);
+    } else if (kind == "dish") {
+        PaintDish(cr, op, where);
     } else {
         return false;
     }
