@@ -2,7 +2,7 @@
 """Measures the built songs and sound effects of a data folder.
 
 Per song (data/sound/*.ogg): length, integrated loudness (LUFS, K-weighted
-and gated), the level at 80 Hz, 1 kHz and 10 kHz (third-octave bands of the
+and gated), loudness range (LU, spread of the 3 s short-term loudness), the level at 80 Hz, 1 kHz and 10 kHz (third-octave bands of the
 average spectrum, dB against the loudest of the three), stereo width (side
 against mid energy, dB; -inf for mono), and the loop seam: the step from the
 last sample to the first against the 99.9th percentile of all steps within
@@ -78,6 +78,23 @@ def loudness(x, rate):
     return float(lufs(z.mean()))
 
 
+def loudness_range(x, rate):
+    """Loudness range (LU): the spread between the 10th and 95th percentile of
+    the short-term (3 s) loudness, gated at -70 LUFS and 20 LU under the mean."""
+    k = k_weighted(x, rate)
+    block, hop = int(3 * rate), int(1 * rate)
+    power = (k ** 2).sum(axis=1)
+    csum = np.concatenate([[0], np.cumsum(power)])
+    starts = np.arange(0, max(len(k) - block + 1, 1), hop)
+    z = (csum[np.minimum(starts + block, len(k))] - csum[starts]) / block
+    lufs = lambda p: -0.691 + 10 * np.log10(np.maximum(p, 1e-12))
+    z = z[lufs(z) > -70]
+    if len(z) == 0:
+        return 0.0
+    st = lufs(z[lufs(z) > lufs(z.mean()) - 20])
+    return float(np.percentile(st, 95) - np.percentile(st, 10))
+
+
 def bands(x, rate):
     """Third-octave band levels of the average spectrum at 80 Hz, 1 kHz, 10 kHz."""
     mono = x.mean(axis=1)
@@ -110,15 +127,16 @@ def seam(x):
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "build/demo/data"
     sound = os.path.join(folder, "sound")
-    print("song       length  LUFS   80Hz  1kHz 10kHz  width   seam/p99.9 (L, R)")
+    print("song       length  LUFS   LRA   80Hz  1kHz 10kHz  width   seam/p99.9 (L, R)")
     for path in sorted(glob.glob(os.path.join(sound, "*.ogg"))):
         x, rate = decode(path)
         b = bands(x, rate)
         s = seam(x)
         ratio = " ".join("%.2f" % (step / p) for step, p in s)
         verdict = "ok" if all(step < 0.5 * p for step, p in s) else "JUMP"
-        print("%-10s %5.1fs %6.1f %5.1f %5.1f %5.1f %5.1fdB  %s %s" % (
-            os.path.basename(path)[:-4], len(x) / rate, loudness(x, rate), b[0], b[1], b[2],
+        print("%-10s %5.1fs %6.1f %4.1f %5.1f %5.1f %5.1f %5.1fdB  %s %s" % (
+            os.path.basename(path)[:-4], len(x) / rate, loudness(x, rate),
+            loudness_range(x, rate), b[0], b[1], b[2],
             width(x), ratio, verdict))
     print()
     print("effect     length  peak  loudest 50 ms  loss through 500 Hz high-pass  200-800 Hz")
