@@ -336,18 +336,19 @@ void AutoplayPlayer::HandleMainMenu(const ScreenView& view) {
 void AutoplayPlayer::HandleMap(const ScreenView& view) {
     const auto* map = dynamic_cast<const CMapMenu*>(view.screenWidget);
     const PlayerRecord* player = CurrentPlayer();
+    if (map == nullptr || player == nullptr || !map->introDone) {
+        return;
+    }
     if (PlaysOneLevel()) {
         if (!levelWon_) {
             Fail("the map showed before level " + options_.startLevel + " was won");
             return;
         }
-        // The level was won and the game went back to the map: done.
+        // The level was won and the map has settled (a counted win would
+        // have been kept by now): done.
         gameWon_ = true;
         quitConfirmed_ = true;
         app_.RequestQuit();
-        return;
-    }
-    if (map == nullptr || player == nullptr || !map->introDone) {
         return;
     }
     if (map != mapWidget_) {
