@@ -43,6 +43,18 @@ bool customCursorsOption = false;
 bool accelerationOption = false;
 Matrices3D sharedCamera;
 
+namespace {
+
+// "Level%d%d" or "LevelBonus%d%d" of a 0-based location and level.
+std::string LevelSlotName(int location, int level, bool bonus) {
+    char name[64];
+    std::snprintf(name, sizeof name, bonus ? "LevelBonus%d%d" : "Level%d%d", location + 1,
+                  level + 1);
+    return name;
+}
+
+} // namespace
+
 GameApp::GameApp() {
     startLoadingThreadOnRun = true;
 
@@ -58,8 +70,81 @@ GameApp::GameApp() {
         ApplyGameSettings(*this, *settings);
         gameDataOpen = true;
     }
+    ReadStartLevelSwitch();
 
     BuildScreenMatrices();
+}
+
+std::optional<GameApp::StartLevel> GameApp::FindStartLevel(const std::string& name,
+                                                           const std::vector<int>& levels) {
+    for (int location = 0; location < int(levels.size()); ++location) {
+        for (int level = 0; level < levels[size_t(location)]; ++level) {
+            for (const bool bonus : {false, true}) {
+                if (name == LevelSlotName(location, level, bonus))
+                    return StartLevel{name, location, level, bonus, false};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void GameApp::ReadStartLevelSwitch() {
+    std::optional<std::string> requested;
+    for (const auto& [name, value] : ProcessCommandSwitches()) {
+        if (name == "-level")
+            requested = value;
+    }
+    if (!requested)
+        return;
+    std::string problem;
+    if (requested->empty()) {
+        problem = "-level needs a level name, for example -level=Level11";
+    } else if (!gameDataOpen || !gameSettingsObject) {
+        problem = "-level=" + *requested + ": no game data in the working folder";
+    } else {
+        // The levels the map offers: "LevelNM" or "LevelBonusNM" for each
+        // location N and level M that the settings count and the archive holds.
+        const std::vector<int> levels = ReadLevelsPerLocation(*gameSettingsObject);
+        startLevel = FindStartLevel(*requested, levels);
+        if (startLevel && SceneExists(startLevel->name))
+            return;
+        startLevel.reset();
+        std::string known;
+        for (int location = 0; location < int(levels.size()); ++location) {
+            for (int level = 0; level < levels[size_t(location)]; ++level) {
+                for (const bool bonus : {false, true}) {
+                    const std::string slot = LevelSlotName(location, level, bonus);
+                    if (SceneExists(slot))
+                        known += (known.empty() ? "" : " ") + slot;
+                }
+            }
+        }
+        problem = "-level=" + *requested + ": no such level in the game's data; its levels are: " +
+                  (known.empty() ? std::string("none") : known);
+    }
+    ShowFatalError(problem);
+    ExitNow(kExitUnknownLevel);
+}
+
+void GameApp::ApplyCommandSwitch(const std::string& name, const std::string& value) {
+    if (name != "-level")
+        TovoAppBase::ApplyCommandSwitch(name, value);
+}
+
+void GameApp::ShowStartLevel() {
+    // A first start has no player: the level is played by a developer
+    // player, so that no one else's progress or options change.
+    if (!CurrentPlayer()) {
+        if (FindPlayer(kDeveloperPlayer))
+            SelectPlayer(kDeveloperPlayer);
+        else
+            AddPlayer(kDeveloperPlayer);
+    }
+    std::fprintf(stderr,
+                 "Starting level %s for player %s; the run changes no progress or best time\n",
+                 startLevel->name.c_str(),
+                 CurrentPlayer() ? std::string(CurrentPlayer()->Name()).c_str() : "(none)");
+    ChangeScreen(SCREEN_LEVEL, SCREEN_LOADING, 0);
 }
 
 GameApp::~GameApp() {
@@ -247,6 +332,8 @@ void GameApp::OnLoadingFinished() {
         ApplyCursor();
     }
     loadingComplete = 1;
+    if (gameDataOpen && startLevel)
+        ShowStartLevel();
 }
 
 int GameApp::LocationTrack() const {
@@ -325,8 +412,20 @@ void GameApp::ShowScreen(int type, int removeType, int param) {
         std::fprintf(stderr, "ShowScreen: unknown screen type %d\n", type);
         return;
     }
-    // The level and its music follow the current player's progress.
-    if (const PlayerRecord* player = CurrentPlayer()) {
+    if (PlayingStartLevel() && removeType == SCREEN_LEVEL && type != SCREEN_LEVEL) {
+        // The start level ends: the map opens at the player's own level
+        // without counting the win, and the game goes on as usual.
+        startLevel.reset();
+        if (type == SCREEN_MAP)
+            param = 0;
+    }
+    // The level and its music follow the current player's progress, or the
+    // start level.
+    if (startLevel && type == SCREEN_LEVEL) {
+        currentLocation = startLevel->location;
+        currentLevel = startLevel->level;
+        startLevel->shown = true;
+    } else if (const PlayerRecord* player = CurrentPlayer()) {
         currentLocation = player->article;
         currentLevel = player->episode;
     }
@@ -350,10 +449,7 @@ void GameApp::ShowScreen(int type, int removeType, int param) {
 }
 
 std::string GameApp::LevelSceneName(bool bonus) const {
-    char name[64];
-    std::snprintf(name, sizeof name, bonus ? "LevelBonus%d%d" : "Level%d%d", currentLocation + 1,
-                  currentLevel + 1);
-    return name;
+    return LevelSlotName(currentLocation, currentLevel, bonus);
 }
 
 Widget* GameApp::CreateScreen(int type, int param, int* typeOut) {
@@ -393,7 +489,12 @@ Widget* GameApp::CreateScreen(int type, int param, int* typeOut) {
 Widget* GameApp::CreateLevel() {
     LevelScreen* level = nullptr;
     bonusLevel = false;
-    if (const std::string name = LevelSceneName(false); SceneExists(name))
+    if (startLevel && startLevel->bonus) {
+        // The bonus level asked for, also where a hidden-object level of the
+        // same number exists.
+        level = new CGameBonus(startLevel->name);
+        bonusLevel = true;
+    } else if (const std::string name = LevelSceneName(false); SceneExists(name))
         level = new CGame(name);
     else if (const std::string bonus = LevelSceneName(true); SceneExists(bonus)) {
         level = new CGameBonus(bonus);

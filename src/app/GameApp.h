@@ -5,6 +5,8 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace Tovo {
@@ -43,6 +45,9 @@ public:
     void TickWidgets() override;
     void OnFocusGained() override;
     void OnFocusLost() override;
+    // "-level" was read when the application was made; the others go to the
+    // base.
+    void ApplyCommandSwitch(const std::string& name, const std::string& value) override;
 
     // Asks for a screen change behind the fade: the fade darkens, calls
     // ShowScreen at full black and brightens again.
@@ -67,6 +72,32 @@ public:
 
     // The screen of a type, or null.
     Widget* GetScreen(int type) const;
+
+    // A level started by "-level=NAME" (a game maker trying one level): it
+    // opens right after loading for the current player, or for the player
+    // kDeveloperPlayer when there is none. It is played like any level but
+    // leaves progress and best times as they were: when it is won the map
+    // opens at the player's own level, as after leaving it.
+    struct StartLevel {
+        std::string name;
+        int location = 0; // 0-based
+        int level = 0;    // 0-based
+        bool bonus = false;
+        // Set once the level screen was made; the start level ends with the
+        // first screen that replaces it (a replay makes it again).
+        bool shown = false;
+    };
+    static constexpr const char* kDeveloperPlayer = "Developer";
+    // Exit code when "-level" names no level of the game.
+    static constexpr int kExitUnknownLevel = 2;
+    std::optional<StartLevel> startLevel;
+    // The location and level that `name` (for example "Level21" or
+    // "LevelBonus14") starts in a game with `levels` levels per location;
+    // nullopt when the name is none of them.
+    static std::optional<StartLevel> FindStartLevel(const std::string& name,
+                                                    const std::vector<int>& levels);
+    // Whether the running level is the start level: nothing of it is kept.
+    bool PlayingStartLevel() const { return startLevel && startLevel->shown; }
 
     // Whether the scene archive with the game's settings object was opened;
     // without it the application runs as an empty framework window.
@@ -106,6 +137,12 @@ protected:
     // The level of the current player's location and level: the hidden-object
     // level, else the bonus level; null when the archive has neither.
     Widget* CreateLevel();
+    // Reads "-level=NAME" from the command line and checks it against the
+    // scene archive; a name that is no level ends the process with
+    // kExitUnknownLevel before any window opens.
+    void ReadStartLevelSwitch();
+    // After loading: the start level for the current or the developer player.
+    void ShowStartLevel();
     // Sets the loading screen's bar (loading thread).
     void ShowLoadingProgress(float value);
 

@@ -589,6 +589,8 @@ std::vector<std::string> ProcessCommandLine();
 // Splits a command line (without the program name) into (name, value)
 // switches: quotes group spaces, every '=' starts the value and is dropped.
 std::vector<std::pair<std::string, std::string>> SplitCommandLineSwitches(const std::string& text);
+// The switches of the process's command line, split as above.
+std::vector<std::pair<std::string, std::string>> ProcessCommandSwitches();
 // Joins arguments into one command line in which arguments with spaces are
 // quoted, the form SplitCommandLine takes apart again.
 std::string JoinCommandLine(const std::vector<std::string>& args);

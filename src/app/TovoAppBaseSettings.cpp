@@ -325,6 +325,10 @@ std::vector<std::pair<std::string, std::string>> SplitCommandLineSwitches(const 
     return switches;
 }
 
+std::vector<std::pair<std::string, std::string>> ProcessCommandSwitches() {
+    return SplitCommandLineSwitches(CommandLineArguments());
+}
+
 void TovoAppBase::ReadCommandLine() {
     commandLineRead = true;
     SplitCommandLine(CommandLineArguments());

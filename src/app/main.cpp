@@ -14,6 +14,10 @@ void PrintHelp() {
               "\n"
               "Switches:\n"
               "  -changedir=FOLDER  use FOLDER as the working folder (the game's data folder)\n"
+              "  -level=NAME        start the level NAME (Level21, LevelBonus14 ...) right after\n"
+              "                     loading, for the current player or the player Developer;\n"
+              "                     progress and best times stay as they were, and the map\n"
+              "                     follows the level (exit code 2 for a name that is no level)\n"
               "  -screensaver       run in screensaver mode\n"
               "  -record            record the run into the demo file (demo.dmo)\n"
               "  -recnum=N          record into demo1.dmo, keeping the last N recordings\n"
@@ -32,6 +36,7 @@ void PrintHelp() {
               "  TOVO_QUIT_AFTER_MS=N     quit after N ms of run time\n"
               "  TOVO_SCREENSHOT=FILE     write the screen image as PNG when quitting\n"
               "  TOVO_AUTOPLAY=1          play the whole game by itself; exit 0 when won\n"
+              "                           (with -level: that level; exit 0 at the map after it)\n"
               "  TOVO_AUTOPLAY_SHOTS=DIR  with TOVO_AUTOPLAY: a PNG of every screen and dialog");
 }
 

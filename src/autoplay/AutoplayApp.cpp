@@ -6,8 +6,13 @@
 
 namespace Tovo {
 
-AutoplayApp::AutoplayApp(AutoplayPlayer::Options options)
-    : player_(std::make_unique<AutoplayPlayer>(*this, std::move(options))) {}
+AutoplayApp::AutoplayApp(AutoplayPlayer::Options options) {
+    // The game read "-level" while it was made.
+    if (startLevel) {
+        options.startLevel = startLevel->name;
+    }
+    player_ = std::make_unique<AutoplayPlayer>(*this, std::move(options));
+}
 
 AutoplayApp::~AutoplayApp() = default;
 
@@ -83,6 +88,7 @@ int RunAutoplaySession() {
         return ProcessExitCode();
     }
     int code = app->Player().ExitCode();
+    const bool oneLevel = app->Player().PlaysOneLevel();
     const std::string failure = app->Player().Failure();
     delete app;
     if (code == 0 && ProcessExitCode() != 0) {
@@ -90,7 +96,9 @@ int RunAutoplaySession() {
         // that could not be written).
         return ProcessExitCode();
     }
-    if (code == 0) {
+    if (code == 0 && oneLevel) {
+        std::fputs("autoplay: the level was won and the map reached\n", stderr);
+    } else if (code == 0) {
         std::fputs("autoplay: the game was won and quit\n", stderr);
     } else {
         std::fprintf(stderr, "autoplay: FAILED: %s\n", failure.c_str());

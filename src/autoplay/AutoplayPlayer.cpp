@@ -150,6 +150,10 @@ void AutoplayPlayer::AfterUpdate() {
     if (CGameBonus* bonus = view.Bonus()) {
         solver_.Observe(bonus->Board());
     }
+    if ((view.Level() != nullptr && view.Level()->won) ||
+        (view.Bonus() != nullptr && view.Bonus()->won)) {
+        levelWon_ = true;
+    }
     // A level or map made later may reuse the address of one deleted now:
     // the session would take it for the one it already acted on, and go on
     // differently depending on where the memory happened to be given.
@@ -297,6 +301,10 @@ void AutoplayPlayer::HandleDialog(const ScreenView& view) {
 // ---- Screens -------------------------------------------------------------------------
 
 void AutoplayPlayer::HandleLoading(const ScreenView& view) {
+    if (PlaysOneLevel()) {
+        // The game opens the level by itself after loading.
+        return;
+    }
     const auto* loading = dynamic_cast<const CLoadingMenuGame*>(view.screenWidget);
     if (loading != nullptr && loading->splashesDone) {
         ClickObject(loading->clickHere);
@@ -304,6 +312,10 @@ void AutoplayPlayer::HandleLoading(const ScreenView& view) {
 }
 
 void AutoplayPlayer::HandleMainMenu(const ScreenView& view) {
+    if (PlaysOneLevel()) {
+        Fail("the main menu showed instead of level " + options_.startLevel);
+        return;
+    }
     if (Players().Count() == 0) {
         // The menu asks for a name by itself.
         return;
@@ -325,6 +337,18 @@ void AutoplayPlayer::HandleMap(const ScreenView& view) {
     const auto* map = dynamic_cast<const CMapMenu*>(view.screenWidget);
     const PlayerRecord* player = CurrentPlayer();
     if (map == nullptr || player == nullptr || !map->introDone) {
+        return;
+    }
+    if (PlaysOneLevel()) {
+        if (!levelWon_) {
+            Fail("the map showed before level " + options_.startLevel + " was won");
+            return;
+        }
+        // The level was won and the map has settled (a counted win would
+        // have been kept by now): done.
+        gameWon_ = true;
+        quitConfirmed_ = true;
+        app_.RequestQuit();
         return;
     }
     if (map != mapWidget_) {
@@ -353,6 +377,10 @@ bool AutoplayPlayer::ClickPanel(LevelScreen& level, const std::string& name) {
 }
 
 void AutoplayPlayer::EnterLevel(const std::string& levelName, bool hiddenObjectLevel) {
+    if (PlaysOneLevel() && levelName != options_.startLevel) {
+        Fail("the game started " + levelName + " instead of " + options_.startLevel);
+        return;
+    }
     levelName_ = levelName;
     solver_.Reset();
     misses_ = 0;

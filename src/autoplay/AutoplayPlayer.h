@@ -32,6 +32,9 @@ class sObj;
 // and replayed from the defeat menu, the bonus games solved), and at the win
 // screen go back to the main menu and quit through the exit dialog.
 //
+// Started with a level ("-level"), the session plays that level alone (menu,
+// goal dialog and hint included) and quits at the map that follows its win.
+//
 // A watchdog ends the session when nothing moves forward for a number of
 // simulated seconds and names the screen and its state.
 class AutoplayPlayer {
@@ -42,6 +45,9 @@ public:
         // Simulated seconds without progress before the session gives up.
         int watchdogSeconds = 120;
         std::string playerName = "Autoplay";
+        // The level the game was started with ("-level"); the session then
+        // plays that level only and ends once the map shows after its win.
+        std::string startLevel;
     };
 
     AutoplayPlayer(GameApp& app, Options options);
@@ -50,8 +56,11 @@ public:
     // widgets were updated.
     void AfterUpdate();
 
-    // 0 once the game was won and quit through the exit dialog; 2 when the
-    // session got stuck or went wrong; 1 when the game ended otherwise.
+    // Whether the session plays one level only (Options::startLevel).
+    bool PlaysOneLevel() const { return !options_.startLevel.empty(); }
+    // 0 once the game was won and quit through the exit dialog (one level:
+    // once the map showed after its win); 2 when the session got stuck or
+    // went wrong; 1 when the game ended otherwise.
     int ExitCode() const;
     // Why the session did not succeed (empty on success).
     std::string Failure() const;
@@ -141,6 +150,8 @@ private:
     bool levelChosen_ = false;
     int64_t winSeenAt_ = -1;
     bool gameWon_ = false;
+    // The one level of the session was won (PlaysOneLevel).
+    bool levelWon_ = false;
     bool quitting_ = false;
     bool quitConfirmed_ = false;
     bool failed_ = false;

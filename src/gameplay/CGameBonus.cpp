@@ -155,7 +155,10 @@ bool CGameBonus::FinishesGame(int article, int episode, const std::vector<int>& 
 }
 
 void CGameBonus::OnWinDelayDone() {
-    if (!FinishesGame(CurrentArticle(), CurrentEpisode(), levelsPerLocation)) {
+    // A level started on its own goes back to the map, which keeps no time
+    // of it.
+    const bool startLevel = theGame != nullptr && theGame->PlayingStartLevel();
+    if (startLevel || !FinishesGame(CurrentArticle(), CurrentEpisode(), levelsPerLocation)) {
         LevelScreen::OnWinDelayDone();
         return;
     }

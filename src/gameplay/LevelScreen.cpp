@@ -108,6 +108,9 @@ LevelScreen::~LevelScreen() {
 }
 
 int LevelScreen::CurrentArticle() {
+    if (theGame != nullptr && theGame->PlayingStartLevel()) {
+        return theGame->currentLocation;
+    }
     if (const PlayerRecord* player = CurrentPlayer()) {
         return player->article;
     }
@@ -115,6 +118,9 @@ int LevelScreen::CurrentArticle() {
 }
 
 int LevelScreen::CurrentEpisode() {
+    if (theGame != nullptr && theGame->PlayingStartLevel()) {
+        return theGame->currentLevel;
+    }
     if (const PlayerRecord* player = CurrentPlayer()) {
         return player->episode;
     }

@@ -120,6 +120,59 @@ TEST_F(GameAppTest, LevelNamesAndLocationMusic) {
     }
 }
 
+TEST_F(GameAppTest, StartLevelNamesResolveToTheirLocationAndLevel) {
+    const std::vector<int> levels = {4, 2, 11};
+    const struct {
+        const char* name;
+        bool found;
+        int location, level;
+        bool bonus;
+    } cases[] = {
+        {"Level11", true, 0, 0, false},   {"LevelBonus14", true, 0, 3, true},
+        {"Level22", true, 1, 1, false},   {"Level311", true, 2, 10, false},
+        {"Level23", false, 0, 0, false},  // the location has two levels
+        {"Level41", false, 0, 0, false},  // three locations
+        {"Level01", false, 0, 0, false},  // counted from 1
+        {"level11", false, 0, 0, false},  // the scene names' case
+        {"Level1", false, 0, 0, false},   // no level number
+        {"Level11 ", false, 0, 0, false}, // nothing after it
+        {"", false, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        const auto start = GameApp::FindStartLevel(c.name, levels);
+        ASSERT_EQ(start.has_value(), c.found) << c.name;
+        if (start) {
+            EXPECT_EQ(start->name, c.name);
+            EXPECT_EQ(start->location, c.location) << c.name;
+            EXPECT_EQ(start->level, c.level) << c.name;
+            EXPECT_EQ(start->bonus, c.bonus) << c.name;
+        }
+    }
+}
+
+// A level started by name sets the level the screens make, and the map that
+// follows it does not count the win (param 0), whatever the level asked for;
+// a replay keeps it, the next screen ends it.
+TEST_F(GameAppTest, TheStartLevelIsShownOnceAndItsWinIsNotCounted) {
+    app->startLevel = GameApp::FindStartLevel("Level32", {4, 4, 4});
+    ASSERT_TRUE(app->startLevel);
+    EXPECT_FALSE(app->PlayingStartLevel());
+    app->ShowScreen(SCREEN_LEVEL, SCREEN_LOADING, 0);
+    EXPECT_TRUE(app->PlayingStartLevel());
+    EXPECT_EQ(app->LevelSceneName(false), "Level32");
+    app->ShowScreen(SCREEN_LEVEL, SCREEN_LEVEL, 0);
+    EXPECT_TRUE(app->PlayingStartLevel());
+    EXPECT_EQ(app->created[SCREEN_LEVEL], 2);
+
+    app->ShowScreen(SCREEN_MAP, SCREEN_LEVEL, 1);
+    EXPECT_FALSE(app->startLevel);
+    EXPECT_EQ(app->lastParam, 0);
+    // Later wins count again.
+    app->ShowScreen(SCREEN_LEVEL, SCREEN_MAP, 0);
+    app->ShowScreen(SCREEN_MAP, SCREEN_LEVEL, 1);
+    EXPECT_EQ(app->lastParam, 1);
+}
+
 // The game application itself on a scene archive in memory with its
 // settings object and a main menu, but no level scenes.
 class GameAppOnDataTest : public ::testing::Test {

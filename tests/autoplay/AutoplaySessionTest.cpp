@@ -49,9 +49,13 @@ protected:
         }
     }
 
-    RunResult Run(const std::string& environment) { return RunIn(root, environment); }
-    // A session on the data and home prepared in `base`.
-    static RunResult RunIn(const fs::path& base, const std::string& environment) {
+    RunResult Run(const std::string& environment, const std::string& switches = "") {
+        return RunIn(root, environment, switches);
+    }
+    // A session on the data and home prepared in `base`, with command-line
+    // `switches` after the data folder's.
+    static RunResult RunIn(const fs::path& base, const std::string& environment,
+                           const std::string& switches = "") {
         const fs::path log = base / "output.txt";
         const fs::path data = base / "demo";
         const std::string home = (base / "home").string();
@@ -59,7 +63,7 @@ protected:
                                     "/config' XDG_DATA_HOME='" + home + "/data' XDG_RUNTIME_DIR='" +
                                     home + "' TOVO_HEADLESS=1 TOVO_CLOCK=virtual TOVO_AUTOPLAY=1 " +
                                     environment + " '" + TOVO_EXECUTABLE + "' -changedir='" +
-                                    data.string() + "'";
+                                    data.string() + "' " + switches;
         return Tovo::Testing::RunLogged(command, log);
     }
 
@@ -195,6 +199,95 @@ TEST_F(AutoplaySession, EndsWithAClearMessageWhenItCannotGoOn) {
         const RunResult r = Run(c.environment);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.environment << "\n" << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.environment << "\n" << r.output;
+    }
+}
+
+// "-level" opens one level right after loading; the session plays it alone
+// and ends at the map that follows the win. Level13 is the third level of the
+// first location: counted as a win it would open the fourth. The run is a
+// trial, so neither the player it finds (or the developer player it makes on
+// a first start) nor the best times change.
+TEST_F(AutoplaySession, PlaysALevelStartedByNameAndKeepsProgressAsItWas) {
+    struct Case {
+        const char* what;
+        bool existingPlayer;
+        const char* playerName;
+    };
+    const Case cases[] = {
+        {"first start", false, "Developer"},
+        {"a player in the second location", true, "Maker"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(data / "profile.dat");
+        fs::remove(data / "data.dat");
+        Tovo::PlayerRecord before;
+        if (c.existingPlayer) {
+            Tovo::PlayerList players;
+            players.LoadPlayers(data / "profile.dat");
+            ASSERT_TRUE(players.AddPlayer(c.playerName, false, false));
+            Tovo::PlayerRecord& maker = *players.CurrentPlayer();
+            maker.article = maker.maxArticle = 1;
+            maker.episode = maker.maxEpisode = 1;
+            maker.MarkStorySeen(0);
+            maker.MarkStorySeen(1);
+            ASSERT_TRUE(players.SaveCurrentPlayer());
+            before = maker;
+        }
+
+        const RunResult r = Run("", "-level=Level13");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("autoplay: the level was won and the map reached"),
+                  std::string::npos)
+            << r.output;
+        // Straight from the loading screen into the level, then the map.
+        const size_t level = r.output.find("  Level13\n");
+        const size_t map = r.output.find("  map\n");
+        ASSERT_NE(level, std::string::npos) << r.output;
+        ASSERT_NE(map, std::string::npos) << r.output;
+        EXPECT_LT(level, map) << r.output;
+        EXPECT_EQ(r.output.find("  mainmenu"), std::string::npos) << r.output;
+
+        Tovo::PlayerList players;
+        ASSERT_TRUE(players.LoadPlayers(data / "profile.dat")) << players.LastError();
+        ASSERT_EQ(players.Count(), 1u);
+        const Tovo::PlayerRecord* player = players.CurrentPlayer();
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->Name(), c.playerName);
+        EXPECT_EQ(player->article, before.article);
+        EXPECT_EQ(player->episode, before.episode);
+        EXPECT_EQ(player->maxArticle, before.maxArticle);
+        EXPECT_EQ(player->maxEpisode, before.maxEpisode);
+
+        Tovo::BestTimeTable times;
+        times.LoadBestTimes(data / "data.dat");
+        EXPECT_EQ(times.FindBestTime(0, 2), nullptr) << "the trial's time was kept";
+    }
+}
+
+// A name that is no level of the data folder is refused before the game
+// starts, with the levels there are, by the game and by the autoplay alike.
+TEST_F(AutoplaySession, RefusesALevelNameTheDataDoesNotHold) {
+    struct Case {
+        const char* environment;
+        const char* switches;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "-level=Level99",
+         "-level=Level99: no such level in the game's data; its levels "
+         "are: Level11 Level12 Level13 LevelBonus14 Level21"},
+        // A bonus name for a hidden-object level's place.
+        {"TOVO_AUTOPLAY=0", "-level=LevelBonus11", "-level=LevelBonus11: no such level"},
+        {"TOVO_AUTOPLAY=0", "-level=", "-level needs a level name"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = Run(c.environment, c.switches);
+        EXPECT_EQ(r.exitCode, 2) << c.switches << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.switches << "\n" << r.output;
+        // Nothing was loaded or played: no player files were made.
+        EXPECT_FALSE(fs::exists(data / "profile.dat")) << c.switches;
+        EXPECT_EQ(r.output.find("autoplay: "), std::string::npos) << c.switches << "\n" << r.output;
     }
 }
 
