@@ -1,6 +1,8 @@
 #include "HarbourArt.h"
 #include "Raster.h"
 
+#include "support/PaintedKinds.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,21 +22,6 @@ Raster PaintOne(const Json& op, bool* known = nullptr) {
     }
     return canvas;
 }
-
-bool SamePixels(const Raster& a, const Raster& b) {
-    cairo_surface_flush(a.Surface());
-    cairo_surface_flush(b.Surface());
-    const int stride = cairo_image_surface_get_stride(a.Surface());
-    return std::memcmp(cairo_image_surface_get_data(a.Surface()),
-                       cairo_image_surface_get_data(b.Surface()), size_t(stride) * 300) == 0;
-}
-
-// The smallest op of every kind, and the key without which it cannot paint
-// (empty when every key has a default).
-struct KindCase {
-    const char* op;
-    const char* required;
-};
 
 const KindCase kKinds[] = {
     {R"({"kind": "sky", "to": 150, "sun": [200, 40]})", ""},

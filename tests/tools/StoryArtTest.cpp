@@ -1,6 +1,8 @@
 #include "StoryArt.h"
 #include "Raster.h"
 
+#include "support/PaintedKinds.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -35,18 +37,6 @@ protected:
     std::filesystem::path assets;
 };
 
-bool SamePixels(const Raster& a, const Raster& b) {
-    cairo_surface_flush(a.Surface());
-    cairo_surface_flush(b.Surface());
-    if (a.Width() != b.Width() || a.Height() != b.Height()) {
-        return false;
-    }
-    const int stride = cairo_image_surface_get_stride(a.Surface());
-    return std::memcmp(cairo_image_surface_get_data(a.Surface()),
-                       cairo_image_surface_get_data(b.Surface()),
-                       size_t(stride) * size_t(a.Height())) == 0;
-}
-
 // The colour of a pixel as 0xRRGGBB (premultiplied, as stored).
 uint32_t PixelAt(const Raster& r, int x, int y) {
     cairo_surface_flush(r.Surface());
@@ -70,13 +60,6 @@ double Darkness(const Raster& r, int x0, int y0, int x1, int y1) {
     }
     return n ? sum / n : 0;
 }
-
-// The smallest op of every kind painted here, and the key without which it
-// cannot paint (empty when every key has a default).
-struct KindCase {
-    const char* op;
-    const char* required;
-};
 
 const KindCase kKinds[] = {
     {R"({"kind": "attic", "vanish": [100, 70], "focal": 80})", "vanish"},
